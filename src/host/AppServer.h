@@ -1,0 +1,101 @@
+#pragma once
+// The application-server interface: what a client (the module, the host's
+// datasets) asks of the server. The embedded implementation lives in
+// src/server; a client never sees how it works.
+//
+// Every call that fails raises EServerError carrying the server's own message.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <stdexcept>
+
+#include "util/Variant.h"
+
+namespace quelvo {
+
+// A failure reported by the application server; what() is the server's message.
+class EServerError : public std::runtime_error {
+ public:
+  explicit EServerError(const QString& message) : std::runtime_error(message.toStdString()), mMessage(message) {}
+  const QString& Message() const { return mMessage; }
+
+ private:
+  QString mMessage;
+};
+
+// Column types of a result set, as the client datasets know them.
+enum class TFieldType {
+  ftSmallint,  // int16
+  ftInteger,   // int32
+  ftLargeint,  // int64
+  ftFloat,     // 64-bit real
+  ftDateTime,  // day count (TDateTimeValue)
+  ftString,    // text n
+  ftFixedChar, // char n, padded with blanks on the right
+  ftMemo,      // long text
+  ftBlob,      // raw bytes
+  ftBoolean,
+};
+
+struct TServerField {
+  QString name;
+  TFieldType type = TFieldType::ftString;
+  int size = 0;  // characters for text kinds, 0 otherwise
+};
+
+// The rows a provider returns: column descriptions and values in column order.
+// Values follow the variant conventions of util/Variant.h (Null for SQL NULL,
+// dates as TDateTimeValue, blobs as QByteArray).
+struct TServerResult {
+  QVector<TServerField> fields;
+  QVector<QVector<Variant>> rows;
+  int FieldIndex(const QString& name) const {  // case-insensitive, -1 when absent
+    for (int i = 0; i < fields.size(); ++i)
+      if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+  }
+};
+
+// One named parameter sent with a statement (":P_COD_EMPR" style names,
+// stored without the colon).
+struct TServerParam {
+  QString name;
+  Variant value;
+  TFieldType type = TFieldType::ftString;  // declared type; the value is bound as it
+};
+using TServerParams = QVector<TServerParam>;
+
+class IAppServer {
+ public:
+  virtual ~IAppServer() = default;
+
+  // Opens a named provider. commandText may be empty, in which case the
+  // provider's own server-side statement runs. Unknown providers, SQL errors
+  // and missing parameters raise EServerError.
+  virtual TServerResult OpenProvider(const QString& provider, const QString& commandText,
+                                     const TServerParams& params) = 0;
+
+  // Whether the server knows a provider of that name.
+  virtual bool HasProvider(const QString& provider) const = 0;
+
+  // Remote functions: result 0 means success, otherwise error holds the message.
+  virtual int ExecRemoteFunction(const QString& name, const VariantArray& input, VariantArray& output,
+                                 QString& error) = 0;
+
+  // Server methods called by name on the server object.
+  virtual Variant BuscarPathProgramaArreglo(const Variant& programs, const Variant& credentials,
+                                            const Variant& userType, const Variant& userCode,
+                                            Variant& output) = 0;
+  virtual Variant Generic(const Variant& input, Variant& output) = 0;           // 0 = success
+  virtual Variant EjecutarSQL(const Variant& input, Variant& output, QString& error) = 0;  // 1 = success
+  virtual Variant DiviPol(const Variant& input, Variant& output, QString& error) = 0;      // 0 = success
+  virtual Variant BuscarFechaServidor() = 0;                                    // date-time
+  virtual Variant EjecutarPNmDiasTrabajados(const Variant& input, Variant& output, QString& error) = 0;
+
+  // Number of provider opens served so far (for tests that count round trips).
+  virtual qint64 RoundTrips() const = 0;
+};
+
+}  // namespace quelvo
