@@ -1,0 +1,93 @@
+// nmrpcon: the module's command line for support staff and for the main job.
+#include <QApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <exception>
+
+#include "Commands.h"
+
+namespace nmrpcon {
+
+QHash<QString, CommandInfo>& Registry() {
+  static QHash<QString, CommandInfo> registry;
+  return registry;
+}
+
+void PrintLine(const QString& text) {
+  QByteArray bytes = text.toUtf8();
+  bytes.append('\n');
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+  std::fflush(stdout);
+}
+
+Args ParseArgs(const QStringList& raw, const QStringList& valueOptions) {
+  Args args;
+  bool optionsEnded = false;
+  for (int i = 0; i < raw.size(); ++i) {
+    const QString& a = raw[i];
+    if (optionsEnded || !a.startsWith("--")) {
+      args.positional << a;
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    QString name = a.mid(2);
+    QString value = "1";
+    int eq = name.indexOf('=');
+    if (eq >= 0) {
+      value = name.mid(eq + 1);
+      name = name.left(eq);
+    } else if (valueOptions.contains(name)) {
+      if (i + 1 >= raw.size()) throw UsageError(("Falta el valor de la opción --" + name).toStdString());
+      value = raw[++i];
+    }
+    args.options.insert(name, value);
+  }
+  return args;
+}
+
+}  // namespace nmrpcon
+
+static void PrintError(const QString& text) {
+  QByteArray bytes = text.toUtf8();
+  bytes.append('\n');
+  std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+}
+
+static void PrintUsage() {
+  PrintError(QStringLiteral("Uso: nmrpcon SUBCOMANDO [ARGUMENTOS]"));
+  QStringList names = nmrpcon::Registry().keys();
+  names.sort();
+  for (const QString& name : names) PrintError("  nmrpcon " + nmrpcon::Registry().value(name).usage);
+}
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("nmrpcon");
+  QStringList args = app.arguments().mid(1);
+  if (args.isEmpty() || args[0] == "--help" || args[0] == "-h") {
+    PrintUsage();
+    return args.isEmpty() ? 2 : 0;
+  }
+  QString name = args.takeFirst();
+  auto it = nmrpcon::Registry().find(name);
+  if (it == nmrpcon::Registry().end()) {
+    PrintError(QStringLiteral("Subcomando desconocido: %1").arg(name));
+    PrintUsage();
+    return 2;
+  }
+  try {
+    return it->run(args);
+  } catch (const nmrpcon::UsageError& e) {
+    PrintError(QString::fromUtf8(e.what()));
+    PrintError("Uso: nmrpcon " + it->usage);
+    return 2;
+  } catch (const std::exception& e) {
+    PrintError(QString::fromUtf8(e.what()));
+    return 1;
+  }
+}
