@@ -1,0 +1,35 @@
+#pragma once
+// The embedded application server: the in-process implementation of
+// IAppServer on QtSql (SQLite by default, PostgreSQL by setting).
+//
+// Dates are stored and bound in one canonical text form,
+//   'YYYY-MM-DD HH:MM:SS'   (e.g. '2024-03-01 00:00:00'),
+// on both backends; a date column read back becomes a TDateTimeValue day count.
+#include <QString>
+#include <memory>
+
+#include "host/AppServer.h"
+
+namespace quelvo {
+
+struct TServerSettings {
+  QString driver = QStringLiteral("SQLITE");  // "SQLITE" (default) or "PGSQL"
+  QString databasePath;                       // SQLite file (created with the schema on first use)
+  QString pgHost, pgDatabase, pgUser, pgPassword;  // PostgreSQL connection (pgHost may be a socket folder)
+  int pgPort = 5432;
+  QString fileStoreRoot;  // root of the server file store (Generic); created when missing
+  QString outboxDir;      // where EnvioCorreo writes its .eml messages; created when missing
+  bool createDemoData = false;  // load the demo data set when the schema is created
+};
+
+// Creates the server and opens its database (creating the schema, and the demo
+// data when asked, on first use). Raises EServerError when the database cannot
+// be opened.
+std::unique_ptr<IAppServer> CreateEmbeddedServer(const TServerSettings& settings);
+
+// The embedded demo database under the suite's local folder
+// (QStandardPaths::GenericDataLocation + "/Pentavox/Quelvo/"): database file,
+// file store and outbox there, demo data loaded on first use.
+TServerSettings DemoServerSettings();
+
+}  // namespace quelvo
