@@ -1,0 +1,10 @@
+#include "util/Locale.h"
+
+namespace quelvo {
+
+TLocaleSettings& TLocaleSettings::Current() {
+  static TLocaleSettings settings;
+  return settings;
+}
+
+}  // namespace quelvo
