@@ -1,0 +1,105 @@
+// Data access of the template merge: how a step reaches the contract record,
+// the data module's queries, the scratch query, the flags and the server.
+#include "contracts/MergeRun.h"
+
+#include "contracts/DNmRpcon.h"
+#include "contracts/MergeText.h"
+#include "contracts/MergeValues.h"
+#include "host/ClientDataSet.h"
+#include "host/DCOMConnection.h"
+
+namespace quelvo::merge {
+namespace {
+
+// A parameter value taken from an empty field binds null, never the value
+// the query held for the previous contract.
+Variant Bindable(const Variant& v) { return VarIsEmpty(v) ? VarNull() : v; }
+
+Variant CurrentValue(const SClientDataSet& ds, const char* field) {
+  if (!ds.Active() || ds.IsEmpty()) return Variant();
+  const TField* f = ds.FieldByName(QString::fromLatin1(field));
+  return f->Value();
+}
+
+}  // namespace
+
+Variant TLookupRow::Value(const QString& name) const {
+  if (!found) return Variant();
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return values[i];
+  return Variant();
+}
+
+TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial)
+    : dm(dataModule), text(initial), richText(IsRichText(initial)) {}
+
+bool TMergeRun::Present(const QString& placeholder) const { return Contains(text, placeholder); }
+
+void TMergeRun::Replace(const QString& placeholder, const QString& plainValue) {
+  text = ReplaceAll(text, placeholder, richText ? EscapeRtf(plainValue) : plainValue);
+}
+
+void TMergeRun::ReplaceRich(const QString& placeholder, const QString& fragment) {
+  text = ReplaceAll(text, placeholder, fragment);
+}
+
+qint16 TMergeRun::Company() const { return TDtmNmRpcon::Empresa(); }
+
+IAppServer& TMergeRun::Server() const { return *dm.Connection()->Server(); }
+
+bool TMergeRun::DriverTitlesFlag() const { return dm.gBoDigiQ0000084; }
+bool TMergeRun::UnaccentedDocumentNames() const { return dm.gStDigiQ0000230 == QLatin1String("S"); }
+QString TMergeRun::NoticeDateText() const { return dm.gStfecevec; }
+QString TMergeRun::NoticeReplyDateText() const { return dm.gStfecrvec; }
+QString TMergeRun::ReadFlag(const QString& code) const { return VarToStr(dm.ObtValDigiFlag(code)); }
+
+Variant TMergeRun::Rec(const char* field) const { return CurrentValue(Q("QryNmRpcon"), field); }
+QString TMergeRun::RecText(const char* field) const { return TextOf(Rec(field)); }
+
+SClientDataSet& TMergeRun::Q(const char* name) const { return dm.Query(QString::fromLatin1(name)); }
+
+Variant TMergeRun::Field(const char* query, const char* field) const { return CurrentValue(Q(query), field); }
+QString TMergeRun::FieldText(const char* query, const char* field) const { return TextOf(Field(query, field)); }
+bool TMergeRun::IsEmpty(const char* query) const {
+  const SClientDataSet& ds = Q(query);
+  return !ds.Active() || ds.IsEmpty();
+}
+
+void TMergeRun::Reopen(const char* query, std::initializer_list<std::pair<const char*, Variant>> params) {
+  SClientDataSet& ds = Q(query);
+  ds.Close();
+  for (const auto& [name, value] : params) ds.ParamByName(QString::fromLatin1(name))->SetValue(Bindable(value));
+  ds.Open();
+  ds.First();
+}
+
+void TMergeRun::Requery(const char* query, std::initializer_list<Variant> values) {
+  SClientDataSet& ds = Q(query);
+  ds.Close();
+  int i = 0;
+  for (const Variant& value : values) {
+    if (i >= ds.Params()->Count()) break;
+    ds.Params()->Items(i++)->SetValue(Bindable(value));
+  }
+  ds.Open();
+  ds.First();
+}
+
+TLookupRow TMergeRun::Lookup(const QString& statement,
+                             std::initializer_list<std::pair<const char*, Variant>> params) {
+  SClientDataSet& ds = Q("QryTemporal");
+  ds.Close();
+  ds.SetCommandText(statement);
+  for (const auto& [name, value] : params) ds.ParamByName(QString::fromLatin1(name))->SetValue(Bindable(value));
+  ds.Open();
+  ds.First();
+  TLookupRow row;
+  row.found = !ds.IsEmpty();
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    row.names << ds.Fields(i)->FieldName();
+    row.values << (row.found ? ds.Fields(i)->Value() : Variant());
+  }
+  return row;
+}
+
+}  // namespace quelvo::merge

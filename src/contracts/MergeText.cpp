@@ -1,0 +1,68 @@
+#include "contracts/MergeText.h"
+
+namespace quelvo::merge {
+
+QString ReplaceAll(const QString& text, const QString& placeholder, const QString& value) {
+  if (placeholder.isEmpty()) return text;
+  QString result = text;
+  result.replace(placeholder, value, Qt::CaseInsensitive);
+  return result;
+}
+
+bool Contains(const QString& text, const QString& placeholder) {
+  return text.contains(placeholder, Qt::CaseSensitive);
+}
+
+bool ContainsAnyCase(const QString& text, const QString& placeholder) {
+  // Only the letters a-z are raised on both sides, so accented text in the
+  // template cannot make a false match.
+  auto raise = [](QString s) {
+    for (QChar& c : s)
+      if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+    return s;
+  };
+  return raise(text).contains(raise(placeholder), Qt::CaseSensitive);
+}
+
+std::optional<QString> ReadCodedMarker(const QString& text, const QString& namePart) {
+  const qsizetype start = text.indexOf(namePart, 0, Qt::CaseSensitive);
+  if (start < 0) return std::nullopt;
+  const qsizetype codeStart = start + namePart.size() + 1;  // name part and its separator
+  if (codeStart > text.size()) return QString();
+  const qsizetype end = text.indexOf(u'>', codeStart);
+  if (end < 0) return std::nullopt;  // malformed: no ">" closes the code
+  return text.mid(codeStart, end - codeStart);
+}
+
+QString CodedMarker(const QString& namePart, const QString& code) {
+  return namePart + u' ' + code + QStringLiteral(">>");
+}
+
+int CountStr(const QString& searchFor, const QString& searchIn) {
+  if (searchFor.isEmpty()) return 0;
+  int count = 0;
+  qsizetype at = searchIn.indexOf(searchFor, 0, Qt::CaseSensitive);
+  while (at >= 0) {
+    ++count;
+    at = searchIn.indexOf(searchFor, at + 1, Qt::CaseSensitive);
+  }
+  return count;
+}
+
+bool IsRichText(const QString& text) {
+  qsizetype i = 0;
+  while (i < text.size() && text[i].isSpace()) ++i;
+  return text.mid(i, 5) == QStringLiteral("{\\rtf");
+}
+
+QString EscapeRtf(const QString& value) {
+  QString out;
+  out.reserve(value.size() + 8);
+  for (QChar c : value) {
+    if (c == u'\\' || c == u'{' || c == u'}') out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace quelvo::merge

@@ -1,0 +1,47 @@
+#pragma once
+// Text rules of the template merge: how a placeholder is found and replaced,
+// how a coded marker ("<<docadic 15>>") is read, and how a value is made safe
+// for the rich-text source it is inserted into.
+#include <QString>
+#include <optional>
+
+namespace quelvo::merge {
+
+// Replaces every occurrence of placeholder in text by value, letters matched
+// without regard to case, left to right; an inserted value is not scanned
+// again by this replacement.
+QString ReplaceAll(const QString& text, const QString& placeholder, const QString& value);
+
+// Exact, case-sensitive presence test of a placeholder as written.
+bool Contains(const QString& text, const QString& placeholder);
+
+// Presence test that compares both sides in capitals (the average-salary
+// placeholders accept any capitals).
+bool ContainsAnyCase(const QString& text, const QString& placeholder);
+
+// The code of the first coded marker of kind namePart ("<<ProPago",
+// "<<docadic", ...): found case-sensitively, the code starts after the name
+// part and its one separator character and runs up to the next ">".
+// Returns nothing when the name part does not occur, and also for a
+// malformed marker (no ">" after its code): such a marker is left in the
+// document as written, where the reader sees it, instead of taking the rest
+// of the document as its code.
+std::optional<QString> ReadCodedMarker(const QString& text, const QString& namePart);
+
+// The whole marker of a code: name part, a blank, the code and ">>".
+QString CodedMarker(const QString& namePart, const QString& code);
+
+// Number of occurrences of searchFor in searchIn (case-sensitive; each new
+// search starts one character after the start of the previous find, so
+// overlapping occurrences count).
+int CountStr(const QString& searchFor, const QString& searchIn);
+
+// Whether a template text is rich text (starts with "{\rtf", leading blanks
+// allowed). Plain-text templates take plain values unchanged.
+bool IsRichText(const QString& text);
+
+// A plain value made safe for a rich-text source: "\", "{" and "}" are
+// escaped so that data can never change the document's structure.
+QString EscapeRtf(const QString& value);
+
+}  // namespace quelvo::merge
