@@ -1,5 +1,7 @@
 #include "util/Variant.h"
 
+#include "util/Masks.h"
+
 #include <QDateTime>
 #include <cmath>
 
@@ -118,21 +120,13 @@ double VarToDate(const Variant& v) {
 
 QString VarToStr(const Variant& v) {
   if (VarIsEmptyOrNull(v)) return QString();
-  if (v.metaType() == QMetaType::fromType<TDateTimeValue>()) {
-    double days = v.value<TDateTimeValue>().days;
-    QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days)));
-    double frac = days - std::floor(days);
-    qint64 ms = std::llround(frac * 86400000.0);
-    QString text = d.toString("dd/MM/yyyy");
-    if (ms != 0) text += " " + QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % 86400000)).toString("H:mm:ss");
-    return text;
-  }
+  // Dates and reals are written as the platform writes them under the
+  // current locale: the short date (with the long time unless midnight) and
+  // the general number form.
+  if (VarIsDate(v)) return DateTimeToStr(VarToDate(v));
   if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-  if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float) {
-    double d = v.toDouble();
-    QString text = QString::number(d, 'g', 15);
-    return text.replace('.', ',');
-  }
+  if (v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float)
+    return FormatGeneral(v.toDouble());
   if (VarIsArray(v)) Fail(v, "texto");
   return v.toString();
 }

@@ -1,0 +1,74 @@
+#pragma once
+// Settings files in the sectioned "key = value" form.
+//
+// Sections and keys are found without regard to letter case, as the
+// platform's reader does; a file that does not exist reads as empty (every
+// value is its default). Lines starting with ";" are comments; blanks around
+// names and values are dropped and a value wrapped in matching quotes loses
+// them; when a key is repeated in a section the first one counts. A file in
+// UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark or
+// the Windows ANSI code page is read.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace quelvo {
+
+class TIniFile {
+ public:
+  explicit TIniFile(const QString& fileName);
+
+  const QString& FileName() const { return mFileName; }
+
+  QString ReadString(const QString& section, const QString& key, const QString& defaultValue = QString()) const;
+  // A value that is not a whole number (decimal, or hexadecimal with "0x"
+  // or "$") gives the default.
+  int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
+  // Read as a whole number: 0 is false, any other number true, anything
+  // else the default.
+  bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
+
+  bool SectionExists(const QString& section) const;
+  bool ValueExists(const QString& section, const QString& key) const;
+  QStringList ReadSections() const;                      // in file order
+  QStringList ReadSection(const QString& section) const;  // key names in file order
+
+  // Sets a value and writes the file at once (creating it and its folder
+  // when missing). Other lines, comments included, are kept as they stand.
+  // Raises EFileError when the file cannot be written.
+  void WriteString(const QString& section, const QString& key, const QString& value);
+
+  // Re-reads the file from disk.
+  void Reload();
+
+  // The suite's settings file: $QUELVO_HOME/Version/Textos.ini, or
+  // Quelvo/Version/Textos.ini in the user's settings folder when QUELVO_HOME
+  // is not set.
+  static QString SettingsFilePath();
+
+ private:
+  struct Entry {
+    QString key;
+    QString value;
+    int line = -1;
+  };
+  struct Section {
+    QString name;
+    QVector<Entry> entries;
+    int line = -1;  // line of the "[name]" header
+  };
+  const Section* FindSection(const QString& name) const;
+  const Entry* FindEntry(const QString& section, const QString& key) const;
+  void Parse();
+  void Save() const;
+
+  QString mFileName;
+  QStringList mLines;
+  QVector<Section> mSections;
+  bool mBom = false;
+};
+
+// The suite's settings file ("Textos.ini"), read now.
+TIniFile SettingsFile();
+
+}  // namespace quelvo
