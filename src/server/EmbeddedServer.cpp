@@ -1,7 +1,13 @@
 #include "server/EmbeddedServer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include "server/DemoData.h"
+#include "server/EmbeddedServerImpl.h"
+#include "server/ProviderRegistry.h"
+#include "util/DateTime.h"
 
 namespace quelvo {
 
@@ -10,15 +16,60 @@ TServerSettings DemoServerSettings() {
                        QStringLiteral("/Pentavox/Quelvo/");
   TServerSettings s;
   s.driver = QStringLiteral("SQLITE");
-  s.databasePath = base + QStringLiteral("demo.sqlite");
-  s.fileStoreRoot = base + QStringLiteral("archivos");
-  s.outboxDir = base + QStringLiteral("salida-correo");
+  s.databasePath = base + QStringLiteral("Servidor/QuelvoDemo.sqlite");
+  s.fileStoreRoot = base + QStringLiteral("Servidor/Archivos");
+  s.outboxDir = base + QStringLiteral("Servidor/Correo/Salida");
   s.createDemoData = true;
   return s;
 }
 
-std::unique_ptr<IAppServer> CreateEmbeddedServer(const TServerSettings&) {
-  throw EServerError(QStringLiteral("El servidor embebido aún no está disponible"));
+std::unique_ptr<IAppServer> CreateEmbeddedServer(const TServerSettings& settings) {
+  return std::make_unique<TEmbeddedServer>(settings);
 }
+
+TEmbeddedServer::TEmbeddedServer(const TServerSettings& settings)
+    : mSettings(settings), mFileStore(settings.fileStoreRoot) {
+  if (mSettings.driver.isEmpty()) mSettings.driver = QStringLiteral("SQLITE");
+  const bool sqlite = mSettings.driver.compare(QStringLiteral("PGSQL"), Qt::CaseInsensitive) != 0;
+  if (sqlite && !mSettings.databasePath.isEmpty()) {
+    const QString folder = QFileInfo(mSettings.databasePath).absolutePath();
+    if (!QDir().mkpath(folder))
+      throw EServerError(QStringLiteral("No se pudo crear la carpeta de la base de datos \"%1\"").arg(folder));
+  }
+  mSession = std::make_unique<TSqlSession>(mSettings);
+  mSession->SetSchemaColumns(SchemaColumns());
+  if (!mSession->TableExists(QStringLiteral("NM_CONTR"))) CreateDatabase();
+}
+
+void TEmbeddedServer::CreateDatabase() {
+  mSession->Begin();
+  try {
+    mSession->RunScript(SchemaScript(mSession->Backend()));
+    if (mSettings.createDemoData) LoadDemoData(*mSession, mFileStore);
+    mSession->Commit();
+  } catch (...) {
+    mSession->Rollback();
+    throw;
+  }
+}
+
+bool TEmbeddedServer::HasProvider(const QString& provider) const { return IsKnownProvider(provider); }
+
+TServerResult TEmbeddedServer::OpenProvider(const QString& provider, const QString& commandText,
+                                            const TServerParams& params) {
+  if (!IsKnownProvider(provider)) throw EServerError(QStringLiteral("Proveedor desconocido: %1").arg(provider));
+  ++mRoundTrips;
+  QString sql = commandText;
+  if (sql.trimmed().isEmpty()) {
+    if (provider.compare(QLatin1String(kTemporalProvider), Qt::CaseInsensitive) == 0)
+      throw EServerError(QStringLiteral("El proveedor %1 no recibió una sentencia").arg(provider));
+    sql = ServerStatement(provider);
+    if (sql.trimmed().isEmpty())
+      throw EServerError(QStringLiteral("El proveedor %1 no tiene sentencia en el servidor").arg(provider));
+  }
+  return mSession->Select(sql, params);
+}
+
+Variant TEmbeddedServer::BuscarFechaServidor() { return VarFromDate(Now()); }
 
 }  // namespace quelvo

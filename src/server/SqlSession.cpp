@@ -1,0 +1,463 @@
+#include "server/SqlSession.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QUuid>
+#include <cmath>
+
+#include "util/DateTime.h"
+
+namespace quelvo {
+
+QString CanonicalDateText(double days) {
+  const QDateTime dt = ToQDateTime(days);
+  return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+bool ParseDateText(const QString& text, double& days) {
+  static const QRegularExpression re(
+      QStringLiteral("^\\s*(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6}))?)?)?\\s*$"));
+  const QRegularExpressionMatch m = re.match(text);
+  if (!m.hasMatch()) return false;
+  const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+  if (!d.isValid()) return false;
+  int msec = 0;
+  if (!m.captured(7).isEmpty()) msec = static_cast<int>(std::lround(("0." + m.captured(7)).toDouble() * 1000));
+  const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), std::min(msec, 999));
+  if (!t.isValid()) return false;
+  days = FromQDateTime(QDateTime(d, t));
+  return true;
+}
+
+TColumnType ColumnTypeFromDeclaration(const QString& declared) {
+  const QString d = declared.trimmed().toUpper();
+  static const QRegularExpression sizeRe(QStringLiteral("\\((\\d+)"));
+  const QRegularExpressionMatch m = sizeRe.match(d);
+  const int size = m.hasMatch() ? m.captured(1).toInt() : 0;
+  if (d.startsWith("VARCHAR") || d.startsWith("NVARCHAR") || d.startsWith("CHARACTER VARYING"))
+    return {TFieldType::ftString, size};
+  if (d.startsWith("CHAR") || d.startsWith("NCHAR") || d.startsWith("BPCHAR"))
+    return {TFieldType::ftFixedChar, size > 0 ? size : 1};
+  if (d.startsWith("TEXT") || d.startsWith("CLOB") || d.startsWith("MEMO")) return {TFieldType::ftMemo, 0};
+  if (d.startsWith("SMALLINT") || d == "INT2") return {TFieldType::ftSmallint, 0};
+  if (d.startsWith("BIGINT") || d == "INT8") return {TFieldType::ftLargeint, 0};
+  if (d.startsWith("INT")) return {TFieldType::ftInteger, 0};
+  if (d.startsWith("FLOAT") || d.startsWith("DOUBLE") || d.startsWith("REAL") || d.startsWith("NUMERIC") ||
+      d.startsWith("DECIMAL"))
+    return {TFieldType::ftFloat, 0};
+  if (d.startsWith("TIMESTAMP") || d.startsWith("DATE")) return {TFieldType::ftDateTime, 0};
+  if (d.startsWith("BLOB") || d.startsWith("BYTEA")) return {TFieldType::ftBlob, 0};
+  if (d.startsWith("BOOL")) return {TFieldType::ftBoolean, 0};
+  return {TFieldType::ftString, size};
+}
+
+namespace {
+
+// PostgreSQL type identifiers of the result columns.
+TColumnType ColumnTypeFromPgOid(int oid, int length) {
+  switch (oid) {
+    case 16: return {TFieldType::ftBoolean, 0};
+    case 17: return {TFieldType::ftBlob, 0};
+    case 20: return {TFieldType::ftLargeint, 0};
+    case 21: return {TFieldType::ftSmallint, 0};
+    case 23: case 26: return {TFieldType::ftInteger, 0};
+    case 700: case 701: case 1700: case 790: return {TFieldType::ftFloat, 0};
+    case 1042: return {TFieldType::ftFixedChar, length > 0 ? length : 1};
+    case 1043: return {TFieldType::ftString, length > 0 ? length : 0};
+    case 25: return {TFieldType::ftMemo, 0};
+    case 1082: case 1114: case 1184: return {TFieldType::ftDateTime, 0};
+    default: return {TFieldType::ftString, length > 0 ? length : 0};
+  }
+}
+
+sqlite3_stmt* SqliteStatement(const QSqlQuery& q) {
+  const QSqlResult* r = q.result();
+  if (!r) return nullptr;
+  const QVariant h = r->handle();
+  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
+  return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+bool IsSqlNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+}  // namespace
+
+TSqlSession::TSqlSession(const TServerSettings& settings) {
+  mConnection = QStringLiteral("quelvo-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const bool pg = settings.driver.compare(QStringLiteral("PGSQL"), Qt::CaseInsensitive) == 0;
+  if (!pg && !settings.driver.isEmpty() && settings.driver.compare(QStringLiteral("SQLITE"), Qt::CaseInsensitive) != 0)
+    throw EServerError(QStringLiteral("Controlador de base de datos no soportado: %1").arg(settings.driver));
+  mBackend = pg ? TSqlBackend::Postgres : TSqlBackend::Sqlite;
+  QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), mConnection);
+  if (!db.isValid()) {
+    QSqlDatabase::removeDatabase(mConnection);
+    throw EServerError(QStringLiteral("El controlador de base de datos %1 no está instalado")
+                           .arg(pg ? "PostgreSQL" : "SQLite"));
+  }
+  if (pg) {
+    db.setHostName(settings.pgHost);
+    db.setDatabaseName(settings.pgDatabase);
+    db.setUserName(settings.pgUser);
+    db.setPassword(settings.pgPassword);
+    if (settings.pgPort > 0) db.setPort(settings.pgPort);
+  } else {
+    if (settings.databasePath.isEmpty()) {
+      QSqlDatabase::removeDatabase(mConnection);
+      throw EServerError(QStringLiteral("No se ha indicado el archivo de la base de datos"));
+    }
+    db.setDatabaseName(settings.databasePath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  }
+  if (!db.open()) {
+    const QString message = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(mConnection);
+    throw EServerError(QStringLiteral("No se pudo abrir la base de datos: %1").arg(message));
+  }
+  QSqlQuery q(db);
+  if (!pg) {
+    q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+  } else {
+    q.exec(QStringLiteral("SET client_min_messages = warning"));
+  }
+}
+
+TSqlSession::~TSqlSession() {
+  {
+    QSqlDatabase db = QSqlDatabase::database(mConnection, false);
+    if (db.isOpen()) db.close();
+  }
+  QSqlDatabase::removeDatabase(mConnection);
+}
+
+void TSqlSession::Fail(const QSqlError& e, const QString& context) const {
+  QString message = e.databaseText().trimmed();
+  if (message.isEmpty()) message = e.text().trimmed();
+  if (!context.isEmpty()) message = context + message;
+  throw EServerError(message);
+}
+
+QVariant TSqlSession::BindValue(const QVariant& value, TFieldType declared, bool typed) const {
+  if (VarIsEmptyOrNull(value)) {
+    switch (declared) {
+      case TFieldType::ftSmallint: case TFieldType::ftInteger: return QVariant(QMetaType::fromType<int>());
+      case TFieldType::ftLargeint: return QVariant(QMetaType::fromType<qlonglong>());
+      case TFieldType::ftFloat: return QVariant(QMetaType::fromType<double>());
+      case TFieldType::ftBlob: return QVariant(QMetaType::fromType<QByteArray>());
+      default: return QVariant(QMetaType::fromType<QString>());
+    }
+  }
+  auto text = [&](QString s) -> QVariant {
+    // SQL Server and PostgreSQL compare fixed-width text without its trailing
+    // blanks; SQLite does not, so values read from a char column (padded)
+    // are sent back without them.
+    if (mBackend == TSqlBackend::Sqlite) {
+      int end = s.size();
+      while (end > 0 && s[end - 1] == ' ') --end;
+      s.truncate(end);
+    }
+    return s;
+  };
+  if (VarIsDate(value)) {
+    if (typed && (declared == TFieldType::ftSmallint || declared == TFieldType::ftInteger ||
+                  declared == TFieldType::ftLargeint || declared == TFieldType::ftFloat))
+      return VarToDouble(value);
+    return CanonicalDateText(VarToDate(value));
+  }
+  if (value.metaType().id() == QMetaType::QByteArray) return value;
+  if (!typed) {
+    if (VarIsText(value)) return text(value.toString());
+    if (value.metaType().id() == QMetaType::Bool) return value.toBool() ? 1 : 0;
+    if (VarIsNumeric(value)) {
+      if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
+        const double d = value.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < 9.0e15) return static_cast<qlonglong>(d);
+        return d;
+      }
+      return value.toLongLong();
+    }
+    return text(VarToStr(value));
+  }
+  switch (declared) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger: return VarToInt(value);
+    case TFieldType::ftLargeint: return static_cast<qlonglong>(VarToInt64(value));
+    case TFieldType::ftFloat: {
+      const double d = VarToDouble(value);
+      // Whole numbers go as integers so that they compare equal with integer
+      // columns on every backend (identifications are carried as reals).
+      if (std::floor(d) == d && std::fabs(d) < 9.0e15) return static_cast<qlonglong>(d);
+      return d;
+    }
+    case TFieldType::ftBoolean: return VarToBool(value) ? 1 : 0;
+    case TFieldType::ftDateTime: {
+      if (VarIsText(value)) {
+        double days = 0;
+        if (ParseDateText(value.toString(), days)) return CanonicalDateText(days);
+      }
+      return CanonicalDateText(VarToDate(value));
+    }
+    case TFieldType::ftBlob: return value.toByteArray();
+    default: return text(VarToStr(value));
+  }
+}
+
+void TSqlSession::Prepare(QSqlQuery& q, const QString& sql, const TServerParams& params) {
+  const TParsedStatement parsed = ParseNamedParameters(TranslateStatement(sql, mBackend));
+  q.setForwardOnly(true);
+  if (!q.prepare(parsed.sql)) Fail(q.lastError(), QString());
+  for (const QString& name : parsed.occurrences) {
+    const TServerParam* found = nullptr;
+    for (const TServerParam& p : params)
+      if (p.name.compare(name, Qt::CaseInsensitive) == 0 ||
+          (p.name.startsWith(':') && p.name.mid(1).compare(name, Qt::CaseInsensitive) == 0))
+        found = &p;
+    if (!found) throw EServerError(QStringLiteral("No se ha asignado el parámetro %1").arg(name));
+    try {
+      q.addBindValue(BindValue(found->value, found->type, true));
+    } catch (const EVariantError& e) {
+      throw EServerError(QStringLiteral("Valor inválido para el parámetro %1: %2")
+                             .arg(name, QString::fromUtf8(e.what())));
+    }
+  }
+}
+
+TServerResult TSqlSession::Select(const QString& sql, const TServerParams& params) {
+  QSqlDatabase db = QSqlDatabase::database(mConnection);
+  QSqlQuery q(db);
+  Prepare(q, sql, params);
+  if (!q.exec()) Fail(q.lastError(), QString());
+
+  TServerResult result;
+  if (!q.isSelect()) return result;
+  const QSqlRecord rec = q.record();
+  const int columns = rec.count();
+  result.fields.resize(columns);
+  QVector<bool> decided(columns, false);
+  sqlite3_stmt* stmt = mBackend == TSqlBackend::Sqlite ? SqliteStatement(q) : nullptr;
+  for (int i = 0; i < columns; ++i) {
+    const QSqlField f = rec.field(i);
+    TServerField& out = result.fields[i];
+    out.name = f.name();
+    if (mBackend == TSqlBackend::Postgres) {
+      const TColumnType t = ColumnTypeFromPgOid(f.typeID(), f.length());
+      out.type = t.type;
+      out.size = t.size;
+      decided[i] = true;
+      continue;
+    }
+    const char* decl = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
+    if (decl && *decl) {
+      const TColumnType t = ColumnTypeFromDeclaration(QString::fromUtf8(decl));
+      out.type = t.type;
+      out.size = t.size;
+      decided[i] = true;
+    } else if (mSchemaColumns.contains(out.name.toUpper())) {
+      // An expression named like a schema column (MAX(FEC_ACUM) AS FEC_ACUM).
+      const TColumnType t = mSchemaColumns.value(out.name.toUpper());
+      out.type = t.type;
+      out.size = t.size;
+      decided[i] = true;
+    }
+  }
+
+  QVector<QVector<QVariant>> raw;
+  while (q.next()) {
+    QVector<QVariant> row(columns);
+    for (int i = 0; i < columns; ++i) row[i] = q.value(i);
+    raw.push_back(std::move(row));
+  }
+  if (q.lastError().isValid()) Fail(q.lastError(), QString());
+
+  // SQLite expressions without a declared type: decide from the values.
+  for (int i = 0; i < columns; ++i) {
+    if (decided[i]) continue;
+    bool any = false, allInt = true, allNum = true, allDate = true, anyBytes = false;
+    int longest = 0;
+    for (const auto& row : raw) {
+      const QVariant& v = row[i];
+      if (IsSqlNull(v)) continue;
+      any = true;
+      const int id = v.metaType().id();
+      if (id == QMetaType::QByteArray) { anyBytes = true; allInt = allNum = allDate = false; continue; }
+      if (id == QMetaType::LongLong || id == QMetaType::Int) { allDate = false; continue; }
+      if (id == QMetaType::Double) { allInt = false; allDate = false; continue; }
+      allInt = allNum = false;
+      const QString s = v.toString();
+      longest = std::max<int>(longest, s.size());
+      double days = 0;
+      if (!ParseDateText(s, days)) allDate = false;
+    }
+    TServerField& out = result.fields[i];
+    if (!any) { out.type = TFieldType::ftString; out.size = 0; }
+    else if (anyBytes) out.type = TFieldType::ftBlob;
+    else if (allInt) out.type = TFieldType::ftInteger;
+    else if (allNum) out.type = TFieldType::ftFloat;
+    else if (allDate) out.type = TFieldType::ftDateTime;
+    else { out.type = longest > 255 ? TFieldType::ftMemo : TFieldType::ftString; out.size = longest > 255 ? 0 : longest; }
+    if (out.type == TFieldType::ftInteger) {
+      for (const auto& row : raw)
+        if (!IsSqlNull(row[i]) && std::llabs(row[i].toLongLong()) > 2147483647LL) out.type = TFieldType::ftLargeint;
+    }
+  }
+
+  result.rows.reserve(raw.size());
+  for (const auto& row : raw) {
+    QVector<Variant> out(columns);
+    for (int i = 0; i < columns; ++i) {
+      const QVariant& v = row[i];
+      const TServerField& f = result.fields[i];
+      if (IsSqlNull(v)) { out[i] = VarNull(); continue; }
+      switch (f.type) {
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger: out[i] = static_cast<int>(std::llround(v.toDouble())); break;
+        case TFieldType::ftLargeint: out[i] = v.metaType().id() == QMetaType::Double ? static_cast<qlonglong>(std::llround(v.toDouble())) : v.toLongLong(); break;
+        case TFieldType::ftFloat: out[i] = v.toDouble(); break;
+        case TFieldType::ftBoolean: {
+          const QString s = v.toString().trimmed().toLower();
+          out[i] = (s == "1" || s == "true" || s == "t" || s == "s");
+          break;
+        }
+        case TFieldType::ftDateTime: {
+          const int id = v.metaType().id();
+          if (id == QMetaType::QDateTime) out[i] = VarFromDate(FromQDateTime(v.toDateTime()));
+          else if (id == QMetaType::QDate) out[i] = VarFromDate(FromQDate(v.toDate()));
+          else if (id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int) out[i] = VarFromDate(v.toDouble());
+          else {
+            double days = 0;
+            if (!ParseDateText(v.toString(), days))
+              throw EServerError(QStringLiteral("Fecha inválida en la columna %1: \"%2\"").arg(f.name, v.toString()));
+            out[i] = VarFromDate(days);
+          }
+          break;
+        }
+        case TFieldType::ftBlob: out[i] = v.toByteArray(); break;
+        case TFieldType::ftFixedChar: {
+          QString s = v.toString();
+          if (s.size() < f.size) s = s.leftJustified(f.size, ' ');
+          out[i] = s;
+          break;
+        }
+        default: out[i] = v.metaType().id() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString(); break;
+      }
+    }
+    result.rows.push_back(std::move(out));
+  }
+  return result;
+}
+
+int TSqlSession::Execute(const QString& sql, const TServerParams& params) {
+  QSqlDatabase db = QSqlDatabase::database(mConnection);
+  QSqlQuery q(db);
+  Prepare(q, sql, params);
+  if (!q.exec()) Fail(q.lastError(), QString());
+  return q.numRowsAffected();
+}
+
+int TSqlSession::ExecutePositional(const QString& sql, const QVariantList& values) {
+  const TParsedStatement parsed = ParseNamedParameters(sql);
+  if (values.size() < parsed.names.size())
+    throw EServerError(QStringLiteral("La sentencia espera %1 valores y se recibieron %2")
+                           .arg(parsed.names.size())
+                           .arg(values.size()));
+  TServerParams params;
+  for (int i = 0; i < parsed.names.size(); ++i) params.push_back({parsed.names[i], values[i], TFieldType::ftString});
+  QSqlDatabase db = QSqlDatabase::database(mConnection);
+  QSqlQuery q(db);
+  const TParsedStatement translated = ParseNamedParameters(TranslateStatement(sql, mBackend));
+  if (!q.prepare(translated.sql)) Fail(q.lastError(), QString());
+  for (const QString& name : translated.occurrences) {
+    for (const TServerParam& p : params)
+      if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+        try {
+          q.addBindValue(BindValue(p.value, TFieldType::ftString, false));
+        } catch (const EVariantError& e) {
+          throw EServerError(QStringLiteral("Valor inválido para el parámetro %1: %2").arg(name, QString::fromUtf8(e.what())));
+        }
+        break;
+      }
+  }
+  if (!q.exec()) Fail(q.lastError(), QString());
+  return q.numRowsAffected();
+}
+
+namespace {
+
+// Splits a script at the ";" that end statements (not inside literals or comments).
+QStringList SplitScript(const QString& script) {
+  QStringList out;
+  QString cur;
+  const int n = script.size();
+  for (int i = 0; i < n; ++i) {
+    const QChar c = script[i];
+    if (c == '\'') {
+      int j = i + 1;
+      while (j < n) {
+        if (script[j] == '\'') {
+          if (j + 1 < n && script[j + 1] == '\'') { j += 2; continue; }
+          break;
+        }
+        ++j;
+      }
+      cur += script.mid(i, j - i + 1);
+      i = j;
+    } else if (c == '-' && i + 1 < n && script[i + 1] == '-') {
+      while (i < n && script[i] != '\n') ++i;
+      cur += '\n';
+    } else if (c == ';') {
+      if (!cur.trimmed().isEmpty()) out << cur.trimmed();
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.trimmed().isEmpty()) out << cur.trimmed();
+  return out;
+}
+
+}  // namespace
+
+void TSqlSession::RunScript(const QString& script) {
+  QSqlDatabase db = QSqlDatabase::database(mConnection);
+  for (const QString& statement : SplitScript(script)) {
+    QSqlQuery q(db);
+    if (!q.exec(statement)) {
+      QString head = statement.left(160).simplified();
+      Fail(q.lastError(), QStringLiteral("Error en la sentencia \"%1\": ").arg(head));
+    }
+  }
+}
+
+bool TSqlSession::TableExists(const QString& table) {
+  QSqlDatabase db = QSqlDatabase::database(mConnection);
+  const QStringList tables = db.tables(QSql::Tables);
+  for (const QString& t : tables)
+    if (t.compare(table, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+void TSqlSession::Begin() {
+  QSqlDatabase db = QSqlDatabase::database(mConnection);
+  if (!db.transaction()) Fail(db.lastError(), QStringLiteral("No se pudo iniciar la transacción: "));
+}
+
+void TSqlSession::Commit() {
+  QSqlDatabase db = QSqlDatabase::database(mConnection);
+  if (!db.commit()) Fail(db.lastError(), QStringLiteral("No se pudo confirmar la transacción: "));
+}
+
+void TSqlSession::Rollback() {
+  QSqlDatabase db = QSqlDatabase::database(mConnection);
+  db.rollback();
+}
+
+}  // namespace quelvo

@@ -1,0 +1,74 @@
+#pragma once
+// One database connection of the embedded server (QtSql): runs translated
+// statements with named or positional parameters and turns their rows into
+// TServerResult values.
+//
+// Dates travel as text in the canonical form 'YYYY-MM-DD HH:MM:SS' (see
+// EmbeddedServer.h): SQLite stores them so, PostgreSQL reads that text into
+// its TIMESTAMP columns.
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include "host/AppServer.h"
+#include "server/EmbeddedServer.h"
+#include "server/SqlDialect.h"
+
+namespace quelvo {
+
+// The canonical text of a day count, and back (also reads 'YYYY-MM-DD',
+// 'YYYY-MM-DDTHH:MM:SS' and fractions of a second). ParseDateText returns
+// false for any other text.
+QString CanonicalDateText(double days);
+bool ParseDateText(const QString& text, double& days);
+
+struct TColumnType {
+  TFieldType type = TFieldType::ftString;
+  int size = 0;
+};
+
+// Reads a declared SQL column type ("CHAR(12)", "SMALLINT", "TIMESTAMP", ...).
+TColumnType ColumnTypeFromDeclaration(const QString& declared);
+
+class TSqlSession {
+ public:
+  explicit TSqlSession(const TServerSettings& settings);
+  ~TSqlSession();
+  TSqlSession(const TSqlSession&) = delete;
+  TSqlSession& operator=(const TSqlSession&) = delete;
+
+  TSqlBackend Backend() const { return mBackend; }
+  QString DriverName() const { return mBackend == TSqlBackend::Sqlite ? "SQLITE" : "PGSQL"; }
+
+  // A statement in the module's form with ":NAME" parameters, bound by name.
+  TServerResult Select(const QString& sql, const TServerParams& params);
+  // The same for statements without rows; returns the rows affected.
+  int Execute(const QString& sql, const TServerParams& params);
+  // A statement whose parameters take the values in order of first use of
+  // each distinct name.
+  int ExecutePositional(const QString& sql, const QVariantList& values);
+
+  // Runs a script of ";"-separated statements as given (no dialect step).
+  void RunScript(const QString& script);
+
+  bool TableExists(const QString& table);
+  void Begin();
+  void Commit();
+  void Rollback();
+
+  // Column types known from the schema, by upper-case column name (kept only
+  // where every table that has the column declares it alike).
+  void SetSchemaColumns(const QHash<QString, TColumnType>& columns) { mSchemaColumns = columns; }
+
+ private:
+  QVariant BindValue(const QVariant& value, TFieldType declared, bool typed) const;
+  void Prepare(class QSqlQuery& q, const QString& sql, const TServerParams& params);
+  [[noreturn]] void Fail(const class QSqlError& e, const QString& context) const;
+
+  QString mConnection;
+  TSqlBackend mBackend = TSqlBackend::Sqlite;
+  QHash<QString, TColumnType> mSchemaColumns;
+};
+
+}  // namespace quelvo
