@@ -12,8 +12,17 @@ namespace quelvo::merge {
 namespace {
 
 // A parameter value taken from an empty field binds null, never the value
-// the query held for the previous contract.
-Variant Bindable(const Variant& v) { return VarIsEmpty(v) ? VarNull() : v; }
+// the query held for the previous contract. A text key read from a
+// fixed-width column loses the padding blanks the database does not hold.
+Variant Bindable(const Variant& v) {
+  if (VarIsEmpty(v)) return VarNull();
+  if (VarIsText(v)) {
+    QString t = v.toString();
+    while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
+    return t;
+  }
+  return v;
+}
 
 Variant CurrentValue(const SClientDataSet& ds, const char* field) {
   if (!ds.Active() || ds.IsEmpty()) return Variant();

@@ -114,8 +114,13 @@ QString SpelledOutDate(double day) {
   return Lower(s);
 }
 
-double Today() { return Date(); }
-double Now() { return quelvo::Now(); }
+static std::function<double()>& Clock() {
+  static std::function<double()> clock;
+  return clock;
+}
+void SetMergeClock(std::function<double()> now) { Clock() = std::move(now); }
+double Now() { return Clock() ? Clock()() : quelvo::Now(); }
+double Today() { return std::floor(Now()); }
 
 QString IdentityDocumentName(const QString& tipDocu, bool withoutAccents) {
   const QChar letter = tipDocu.isEmpty() ? QChar() : tipDocu.at(0);

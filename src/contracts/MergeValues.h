@@ -3,6 +3,7 @@
 // money and words, and the date forms the documents use. Each form is one
 // function, built on the shared utilities.
 #include <QString>
+#include <functional>
 
 #include "util/Variant.h"
 
@@ -56,6 +57,9 @@ double Today();                       // today's date, no time
 // "M", "A") added to day, no one-day adjustment.
 double AddToDate(int count, char unit, double day);
 double Now();                         // today's date and time
+// The clock the merge reads today from: the computer's clock unless set
+// (tests and reproducible runs fix it); nullptr restores the computer's.
+void SetMergeClock(std::function<double()> now);
 
 // Names of codes.
 QString IdentityDocumentName(const QString& tipDocu, bool withoutAccents);
