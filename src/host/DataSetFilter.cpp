@@ -347,8 +347,12 @@ bool Eval(const TFilterNode& n, const TFilterExpression::ValueOf& valueOf) {
     case NodeKind::Like: {
       Variant a = ValueOfOperand(n.a, valueOf), b = ValueOfOperand(n.b, valueOf);
       if (VarIsEmptyOrNull(a) || VarIsEmptyOrNull(b)) return false;
-      QString pattern = QRegularExpression::escape(VarToStr(b));
-      pattern.replace(QLatin1String("%"), QLatin1String(".*")).replace(QLatin1String("_"), QLatin1String("."));
+      QString pattern;
+      for (const QChar ch : VarToStr(b)) {
+        if (ch == QLatin1Char('%')) pattern += QLatin1String(".*");
+        else if (ch == QLatin1Char('_')) pattern += QLatin1Char('.');
+        else pattern += QRegularExpression::escape(QString(ch));
+      }
       QRegularExpression re(QLatin1Char('^') + pattern + QLatin1Char('$'), QRegularExpression::DotMatchesEverythingOption);
       return re.match(TrimRight(VarToStr(a))).hasMatch();
     }
@@ -368,6 +372,8 @@ bool Eval(const TFilterNode& n, const TFilterExpression::ValueOf& valueOf) {
       if (VarIsEmptyOrNull(a) || VarIsEmptyOrNull(b)) {
         // "= NULL" and "<> NULL" read as IS NULL / IS NOT NULL; other
         // comparisons with a null never hold.
+        const bool literalNull = (!n.a.isField && VarIsNull(n.a.value)) || (!n.b.isField && VarIsNull(n.b.value));
+        if (!literalNull) return false;
         const bool bothNull = VarIsEmptyOrNull(a) && VarIsEmptyOrNull(b);
         if (n.op == QLatin1String("=")) return bothNull;
         if (n.op == QLatin1String("<>")) return !bothNull;

@@ -1,0 +1,67 @@
+#pragma once
+// TFrmFormaProcesos: the base of every process screen. It carries the
+// company selector, the query-by-example and Accept buttons, the notes, the
+// connection to the application server, two work datasets and a scroll area
+// where the derived screen puts its own controls.
+#include <QList>
+#include <QWidget>
+
+#include "host/ClientDataSet.h"
+#include "host/Components.h"
+#include "host/DCOMConnection.h"
+
+#define QUELVO_HOST_EXPORT __attribute__((visibility("default")))
+
+class QScrollArea;
+class QLabel;
+class QFrame;
+class QPushButton;
+
+namespace quelvo {
+
+class QUELVO_HOST_EXPORT TFrmFormaProcesos : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFrmFormaProcesos(QWidget* parent = nullptr);
+  ~TFrmFormaProcesos() override;
+
+  // Base start-up: user code, server identity of the connection, the
+  // companies the user may use in the selector, and the first company change.
+  virtual void FormCreate(QObject* sender);
+  // Base company change: the application object's Tag and gStCodiEmpr take
+  // the selected company code.
+  virtual void cmbEmpresaChange(QObject* sender);
+  void CambiarAltura(int height);
+  void CambiarTamano(int width, int height);
+  // Prepares the reports of the given data modules for preview: each one that
+  // has a slot or invokable "PrepararPreview()" gets it called.
+  void PvAsignarRptPreview(const QList<QObject*>& components);
+  QList<QObject*> ReportModules() const { return mReportModules; }
+  int ExecRemoteFunction(const QString& name, const VariantArray& input, VariantArray& output, QString& error);
+
+  // Inherited controls.
+  TQSDBQbe* QSDBQbe1 = nullptr;
+  QPushButton* BitBtnAcepta = nullptr;
+  TQsCmbCodigo* cmbEmpresa = nullptr;
+  QLabel* LblEmpresa = nullptr;
+  SClientDataSet* CdsTemporal = nullptr;
+  SClientDataSet* CdsGnEmpre = nullptr;
+  SDCOMConnection* DCOMCnction = nullptr;
+  TQNotas* NotasQuelvo = nullptr;
+  QFrame* PnlBotones = nullptr;
+  QScrollArea* ScbProceso = nullptr;
+  QWidget* ScrollContent() const { return mContent; }
+
+  // The company selected now (0 when none).
+  qint16 EmpresaSeleccionada() const;
+
+ protected:
+  QWidget* mContent = nullptr;
+
+ private:
+  void LlenarEmpresas();
+  QList<QObject*> mReportModules;
+  bool mFilling = false;
+};
+
+}  // namespace quelvo
