@@ -1,0 +1,112 @@
+#include "richtext/RtfCodec.h"
+
+#include <QStringDecoder>
+
+namespace quelvo::richtext::detail {
+
+namespace {
+
+// 0x80..0x9F of code page 1252; the five unassigned bytes keep their C1 value.
+const char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Length of the valid UTF-8 sequence at p (2..4), or 0 when there is none.
+int Utf8SequenceLength(const unsigned char* p, qsizetype n) {
+  const unsigned char b = p[0];
+  int len;
+  char32_t min;
+  if (b >= 0xC2 && b <= 0xDF) { len = 2; min = 0x80; }
+  else if (b >= 0xE0 && b <= 0xEF) { len = 3; min = 0x800; }
+  else if (b >= 0xF0 && b <= 0xF4) { len = 4; min = 0x10000; }
+  else return 0;
+  if (n < len) return 0;
+  char32_t cp = b & (0x3F >> (len - 1));
+  for (int i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+char16_t Cp1252ToUnicode(unsigned char b) {
+  if (b >= 0x80 && b < 0xA0) return kCp1252High[b - 0x80];
+  return b;
+}
+
+int UnicodeToCp1252(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
+  for (int i = 0; i < 32; ++i)
+    if (kCp1252High[i] == c) return 0x80 + i;
+  return -1;
+}
+
+QString DecodeCodepage(const QByteArray& bytes, int codepage) {
+  if (codepage == 65001) return QString::fromUtf8(bytes);
+  if (codepage != 1252 && codepage > 0) {
+    const QByteArray name = (codepage == 437 || codepage == 850)
+                                ? "IBM" + QByteArray::number(codepage)
+                                : "windows-" + QByteArray::number(codepage);
+    QStringDecoder decoder(name.constData());
+    if (decoder.isValid()) {
+      QString s = decoder.decode(bytes);
+      if (!decoder.hasError()) return s;
+    }
+  }
+  QString s;
+  s.reserve(bytes.size());
+  for (char c : bytes) s.append(QChar(Cp1252ToUnicode(static_cast<unsigned char>(c))));
+  return s;
+}
+
+void AppendRawText(QString& out, const char* text, qsizetype n) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  qsizetype i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      out.append(QChar(b));
+      ++i;
+      continue;
+    }
+    const int len = Utf8SequenceLength(p + i, n - i);
+    if (len > 0) {
+      out.append(QString::fromUtf8(text + i, len));
+      i += len;
+    } else {
+      out.append(QChar(Cp1252ToUnicode(b)));
+      ++i;
+    }
+  }
+}
+
+int CodepageOfCharset(int charset) {
+  switch (charset) {
+    case 0: return 1252;
+    case 1: return 0;      // default: the document's code page
+    case 2: return 42;     // symbol
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 254: return 437;
+    default: return 0;
+  }
+}
+
+}  // namespace quelvo::richtext::detail

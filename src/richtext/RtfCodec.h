@@ -1,0 +1,25 @@
+#pragma once
+// Character-set helpers shared by the RTF reader and writer.
+#include <QByteArray>
+#include <QString>
+
+namespace quelvo::richtext::detail {
+
+// Windows code page 1252: byte -> character, and character -> byte (-1 when
+// the character has no byte in the code page).
+char16_t Cp1252ToUnicode(unsigned char b);
+int UnicodeToCp1252(char16_t c);
+
+// Decodes bytes written in the given Windows code page. 1252 and 65001 are
+// decoded here; others through Qt's codecs when available, else as 1252.
+QString DecodeCodepage(const QByteArray& bytes, int codepage);
+
+// Decodes raw text bytes: every valid UTF-8 sequence as UTF-8, every other
+// byte as code page 1252. Merged documents hold Spanish text inserted
+// without escapes, in either encoding.
+void AppendRawText(QString& out, const char* p, qsizetype n);
+
+// The Windows code page of an RTF \fcharset value (0 when unknown).
+int CodepageOfCharset(int charset);
+
+}  // namespace quelvo::richtext::detail

@@ -1,0 +1,49 @@
+#include "richtext/RtfDocument.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+namespace quelvo::richtext {
+
+namespace {
+
+QByteArray KindOfBytes(const QByteArray& bytes) {
+  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+  if (bytes.startsWith("\xFF\xD8")) return "jpeg";
+  return {};
+}
+
+}  // namespace
+
+QImage PictureImage(const QTextDocument& doc, const QTextImageFormat& format) {
+  const QVariant v = doc.resource(QTextDocument::ImageResource, QUrl(format.name()));
+  if (v.userType() == QMetaType::QImage) return v.value<QImage>();
+  if (v.userType() == QMetaType::QPixmap) return v.value<QImage>();
+  if (v.userType() == QMetaType::QByteArray) return QImage::fromData(v.toByteArray());
+  return {};
+}
+
+QByteArray PictureBytes(const QTextDocument& doc, const QTextImageFormat& format, QByteArray* kind) {
+  const QVariant raw = doc.resource(QTextDocument::UserResource, QUrl(format.name()));
+  if (raw.userType() == QMetaType::QByteArray) {
+    const QByteArray bytes = raw.toByteArray();
+    const QByteArray k = KindOfBytes(bytes);
+    if (!k.isEmpty()) {
+      if (kind) *kind = k;
+      return bytes;
+    }
+  }
+  const QImage image = PictureImage(doc, format);
+  if (image.isNull()) return {};
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  if (kind) *kind = "png";
+  return bytes;
+}
+
+}  // namespace quelvo::richtext

@@ -1,0 +1,32 @@
+#pragma once
+// Conventions of the documents the RTF reader builds and the writer reads.
+//
+// Lengths in block, frame, table and image formats are in pixels of 1/96 inch
+// (Qt's layout unit), so one pixel is 15 twips. Each picture is kept twice in
+// the document's resources under the same URL: the decoded QImage as an
+// ImageResource (what layouts paint) and the file's own bytes (PNG or JPEG)
+// as a UserResource, so writing the document again keeps the picture as it
+// was embedded.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class QTextDocument;
+class QTextImageFormat;
+
+namespace quelvo::richtext {
+
+inline constexpr double kTwipsPerPixel = 15.0;
+
+inline double TwipsToPixels(double twips) { return twips / kTwipsPerPixel; }
+inline int PixelsToTwips(double px) { return static_cast<int>(px * kTwipsPerPixel + (px >= 0 ? 0.5 : -0.5)); }
+
+// The bytes of the picture of an image format: the embedded file when the
+// reader kept it, else the image resource encoded as PNG. kind receives
+// "png" or "jpeg". Empty when the document has no such picture.
+QByteArray PictureBytes(const QTextDocument& doc, const QTextImageFormat& format, QByteArray* kind);
+
+// The decoded picture of an image format (null when there is none).
+QImage PictureImage(const QTextDocument& doc, const QTextImageFormat& format);
+
+}  // namespace quelvo::richtext
