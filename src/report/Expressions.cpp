@@ -1,0 +1,79 @@
+#include "report/Expressions.h"
+
+#include "report/Report.h"
+#include "util/Variant.h"
+
+namespace quelvo::report {
+
+QString ValueText(const QVariant& value) {
+  if (!value.isValid() || VarIsNull(value)) return {};
+  try {
+    return VarToStr(value);
+  } catch (const std::exception&) {
+    return value.toString();
+  }
+}
+
+namespace {
+
+QString Evaluate(const QString& expr, const TReport& report) {
+  const QString e = expr.trimmed();
+  // Alias."FIELD" (the quotes are optional around the field name).
+  int dot = e.indexOf('.');
+  if (dot > 0 && !e.contains(' ')) {
+    QString alias = e.left(dot);
+    QString field = e.mid(dot + 1);
+    if (field.size() >= 2 && field.startsWith('"') && field.endsWith('"')) field = field.mid(1, field.size() - 2);
+    IReportDataSet* ds = report.DataSet(alias);
+    if (!ds) throw ReportError(QStringLiteral("El conjunto de datos \"%1\" no está asociado al reporte.").arg(alias));
+    if (!ds->HasField(field))
+      throw ReportError(QStringLiteral("El campo \"%1\" no existe en el conjunto de datos \"%2\".").arg(field, alias));
+    return ValueText(ds->FieldValue(field));
+  }
+  const QString key = e.toLower();
+  if (key == "page" || key == "page#") return QString(kMarkPage);
+  if (key == "totalpages" || key == "totalpages#") return QString(kMarkTotalPages);
+  if (key == "grouppage" || key == "grouppage#") return QString(kMarkGroupPage);
+  if (key == "grouptotalpages" || key == "grouptotalpages#") return QString(kMarkGroupTotalPages);
+  QVariant value;
+  if (!report.GetVariable(e, value)) return {};
+  return ValueText(value);
+}
+
+}  // namespace
+
+QString ExpandExpressions(const QString& text, const TReport& report) {
+  if (!text.contains('[')) return text;
+  QString out;
+  out.reserve(text.size());
+  int i = 0;
+  while (i < text.size()) {
+    QChar c = text[i];
+    if (c == '[' && i + 1 < text.size() && text[i + 1] == '[') {
+      out += '[';
+      i += 2;
+      continue;
+    }
+    if (c != '[') {
+      out += c;
+      ++i;
+      continue;
+    }
+    // Find the matching "]", skipping quoted field names that may hold one.
+    int j = i + 1;
+    bool quoted = false;
+    while (j < text.size() && (quoted || text[j] != ']')) {
+      if (text[j] == '"') quoted = !quoted;
+      ++j;
+    }
+    if (j >= text.size()) {  // no closing bracket: the rest is plain text
+      out += text.mid(i);
+      break;
+    }
+    out += Evaluate(text.mid(i + 1, j - i - 1), report);
+    i = j + 1;
+  }
+  return out;
+}
+
+}  // namespace quelvo::report

@@ -1,0 +1,169 @@
+#include "report/PageRenderer.h"
+
+#include <QDir>
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextList>
+
+#include "report/ReportCommon.h"
+#include "report/RichContent.h"
+
+namespace quelvo::report {
+
+QSizeF TPreparedPage::SizeMm() const {
+  return orientation == QPageLayout::Landscape ? paperMm.transposed() : paperMm;
+}
+
+QSizeF TPreparedPage::SizeUnits() const {
+  const QSizeF mm = SizeMm();
+  return QSizeF(MmToUnits(mm.width()), MmToUnits(mm.height()));
+}
+
+QString TPreparedPage::PlainText() const {
+  QStringList parts;
+  for (const auto& item : items) {
+    if (const auto* run = std::get_if<TTextRun>(&item)) {
+      parts << run->text;
+    } else if (const auto* rich = std::get_if<TRichFragment>(&item)) {
+      parts << rich->document->toPlainText();
+    }
+  }
+  return parts.join('\n');
+}
+
+namespace {
+
+// A paragraph cut between pages has its lines painted one by one, so that
+// each line is in the PDF exactly once; the rest of the slice is painted by
+// the document itself, restricted to the blocks that lie wholly inside it.
+void DrawRichFragment(QPainter& p, const TRichFragment& f) {
+  if (f.rect.height() <= 0 || !f.document) return;
+  auto* doc = const_cast<QTextDocument*>(f.document.get());  // painting does not change the document
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  const double top = f.docTop;
+  const double bottom = f.docTop + f.rect.height();
+  constexpr double eps = 0.01;
+  double middleTop = top, middleBottom = bottom;
+  std::vector<QTextBlock> cut;
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    const QRectF br = layout->blockBoundingRect(block);
+    if (br.bottom() <= top + eps) continue;
+    if (br.top() >= bottom - eps) break;
+    const bool crossesTop = br.top() < top - eps;
+    const bool crossesBottom = br.bottom() > bottom + eps;
+    if (!crossesTop && !crossesBottom) continue;
+    if (doc->frameAt(block.position()) != doc->rootFrame()) continue;  // table cells are painted by their table
+    cut.push_back(block);
+    if (crossesTop) middleTop = std::max(middleTop, br.bottom());
+    if (crossesBottom) middleBottom = std::min(middleBottom, br.top());
+  }
+  p.save();
+  p.setClipRect(f.rect, Qt::IntersectClip);
+  p.translate(f.rect.left(), f.rect.top() - top);
+  p.setPen(Qt::black);
+  // The document paints every block that touches the rectangle, so a block
+  // that merely begins where the slice ends is kept out by a small inset.
+  constexpr double inset = 0.5;
+  if (middleBottom - middleTop > 2 * inset)
+    doc->drawContents(&p, QRectF(0, middleTop + inset, f.rect.width(), middleBottom - middleTop - 2 * inset));
+  for (const QTextBlock& block : cut) {
+    const QTextLayout* tl = block.layout();
+    const QPointF origin = layout->blockBoundingRect(block).topLeft();
+    for (int i = 0; i < tl->lineCount(); ++i) {
+      const QTextLine line = tl->lineAt(i);
+      const double y = origin.y() + line.y();
+      if (y >= top - eps && y + line.height() <= bottom + eps) line.draw(&p, origin);
+    }
+  }
+  p.restore();
+}
+
+struct TPainterVisitor {
+  QPainter& p;
+
+  void operator()(const TTextRun& run) const { DrawTextRun(p, run); }
+
+  void operator()(const TRichFragment& f) const { DrawRichFragment(p, f); }
+
+  void operator()(const TPictureItem& pic) const {
+    if (pic.image.isNull() || pic.rect.isEmpty()) return;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(pic.rect, pic.image);
+    p.restore();
+  }
+
+  void operator()(const TLineItem& line) const {
+    p.save();
+    QPen pen(line.color, line.width);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.drawLine(line.from, line.to);
+    p.restore();
+  }
+
+  void operator()(const TFrameItem& f) const {
+    p.save();
+    if (f.fill.isValid()) p.fillRect(f.rect, f.fill);
+    QPen pen(f.color, f.width);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    const QRectF r = f.rect;
+    if (f.left && f.top && f.right && f.bottom) {
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(r);
+    } else {
+      if (f.left) p.drawLine(r.topLeft(), r.bottomLeft());
+      if (f.top) p.drawLine(r.topLeft(), r.topRight());
+      if (f.right) p.drawLine(r.topRight(), r.bottomRight());
+      if (f.bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+    }
+    p.restore();
+  }
+};
+
+}  // namespace
+
+void RenderPage(QPainter& painter, const TPreparedPage& page, double scale) {
+  painter.save();
+  painter.scale(scale, scale);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  TPainterVisitor visitor{painter};
+  for (const auto& item : page.items) std::visit(visitor, item);
+  painter.restore();
+}
+
+QImage RenderPageToImage(const TPreparedPage& page, double dpi) {
+  const double scale = dpi / kUnitsPerInch;
+  const QSizeF units = page.SizeUnits();
+  QImage image(qRound(units.width() * scale), qRound(units.height() * scale), QImage::Format_ARGB32_Premultiplied);
+  // Texts are measured at 96 dpi; the painter's scale gives the resolution.
+  const int reference = qRound(kUnitsPerInch / 0.0254);
+  image.setDotsPerMeterX(reference);
+  image.setDotsPerMeterY(reference);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    RenderPage(painter, page, scale);
+  }
+  image.setDotsPerMeterX(qRound(dpi / 0.0254));
+  image.setDotsPerMeterY(qRound(dpi / 0.0254));
+  return image;
+}
+
+QStringList RenderPagesToPng(const TPreparedReport& report, const QString& folder, const QString& prefix, double dpi) {
+  QDir().mkpath(folder);
+  QStringList paths;
+  for (int i = 0; i < report.PageCount(); ++i) {
+    const QString path = QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(prefix).arg(i + 1));
+    if (!RenderPageToImage(report.pages[i], dpi).save(path, "PNG"))
+      throw ReportError(QStringLiteral("No se pudo guardar la imagen de la página en \"%1\".").arg(path));
+    paths << path;
+  }
+  return paths;
+}
+
+}  // namespace quelvo::report

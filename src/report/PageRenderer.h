@@ -1,0 +1,21 @@
+#pragma once
+// Paints prepared pages: on any painter (preview, printer, PDF) and into images.
+#include <QImage>
+
+#include "report/PreparedPages.h"
+
+class QPainter;
+
+namespace quelvo::report {
+
+// Paints the page with the painter's origin at the page's top-left corner;
+// scale is device pixels per report unit.
+void RenderPage(QPainter& painter, const TPreparedPage& page, double scale);
+
+// The page as an image of the given resolution, white background.
+QImage RenderPageToImage(const TPreparedPage& page, double dpi = 96.0);
+
+// Every page of the report as PNG files "<prefix>-<n>.png" in folder; returns the paths.
+QStringList RenderPagesToPng(const TPreparedReport& report, const QString& folder, const QString& prefix, double dpi = 96.0);
+
+}  // namespace quelvo::report

@@ -1,0 +1,30 @@
+#pragma once
+// Loading a rich-text view's content into a document, and the one text layout
+// shared by measuring and painting a memo.
+#include <QByteArray>
+#include <QFont>
+#include <QString>
+#include <QTextDocument>
+#include <QVariant>
+#include <memory>
+
+class QPainter;
+
+namespace quelvo::report {
+
+struct TTextRun;
+
+// A new document laid out on the reference device, with no margin, the given
+// default font and text width. RTF content ("{\rtf") is read by the RTF
+// reader; other text is HTML when it looks like it, plain text otherwise.
+std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QFont& baseFont, double width);
+
+// Reads RTF bytes into a document (the rich-text library's reader when it is
+// built).
+void ReadRtfInto(const QByteArray& rtf, QTextDocument* document);
+
+// Memo text: height of the laid-out text (without padding) and its painting.
+double MemoTextHeight(const QString& text, const QFont& font, double width, bool wordWrap);
+void DrawTextRun(QPainter& painter, const TTextRun& run);
+
+}  // namespace quelvo::report
