@@ -1,0 +1,55 @@
+// Shell objects created at load time until their areas replace them.
+#include "module/ModuleShells.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "host/Session.h"
+#include "module/ModuleFactory.h"
+
+namespace quelvo {
+
+TFrmNmRpconShell::TFrmNmRpconShell(QObject* dtmNmRpcon, QObject* dtmGnLibre)
+    : mDtmNmRpcon(dtmNmRpcon), mDtmGnLibre(dtmGnLibre) {
+  setObjectName(QStringLiteral("FrmNmRpcon"));
+  setWindowTitle(QStringLiteral("GESTION ADMON. REC. HUMANOS - Nómina - Reportes de Contratación"));
+  NotasQuelvo->SetTituloForma(QStringLiteral("Reportes de Contratación"));
+  NotasQuelvo->SetNombreForma(QStringLiteral("FrmNmRpcon"));
+  QSDBQbe1->Tag = 1;
+  QSDBQbe1->PregTodo = true;
+  QSDBQbe1->ExcluirCampos = QStringList{QStringLiteral("COD_EMPR")};
+  BitBtnAcepta->setEnabled(false);
+  auto* layout = new QVBoxLayout(ScrollContent());
+  auto* info = new QLabel(QStringLiteral("Empleados a Procesar"), ScrollContent());
+  info->setObjectName(QStringLiteral("LblShell"));
+  layout->addWidget(info);
+  layout->addStretch();
+}
+
+void TFrmNmRpconShell::FormCreate(QObject* sender) {
+  gStNombProg = QStringLiteral("QNmRpcon");
+  TFrmFormaProcesos::FormCreate(sender);
+  PvAsignarRptPreview({mDtmNmRpcon.data()});
+}
+
+QObject* CreateDtmNmRpcon() { return new TDtmNmRpconShell(); }
+
+QObject* CreateDtmGnLibre() { return new TDtmGnLibreShell(); }
+
+TFrmFormaProcesos* CreateFrmNmRpcon(QObject* dtmNmRpcon, QObject* dtmGnLibre) {
+  auto* screen = new TFrmNmRpconShell(dtmNmRpcon, dtmGnLibre);
+  try {
+    screen->FormCreate(screen);
+  } catch (...) {
+    delete screen;
+    throw;
+  }
+  return screen;
+}
+
+QWidget* CreateCaptura(TFrmFormaProcesos* screen) {
+  Q_UNUSED(screen);
+  return new TCapturaShell();
+}
+
+}  // namespace quelvo
