@@ -51,10 +51,8 @@ QString TGnCalendario::FechaServidor(double pDTFecha) {
 }
 
 int16_t TGnCalendario::VersionMSSQL() {
-  const QString texto = SettingsFile().ReadString(QStringLiteral("VERSION"), QStringLiteral("MSSQL"), QStringLiteral("65"));
-  bool ok = false;
-  const int version = texto.trimmed().toInt(&ok);
-  if (!ok || version < std::numeric_limits<int16_t>::min() || version > std::numeric_limits<int16_t>::max()) return 65;
+  const int version = SettingsFile().ReadInteger(QStringLiteral("VERSION"), QStringLiteral("MSSQL"), 65);
+  if (version < std::numeric_limits<int16_t>::min() || version > std::numeric_limits<int16_t>::max()) return 65;
   return static_cast<int16_t>(version);
 }
 

@@ -84,6 +84,8 @@ TEST_F(ArchivoDeTextos, VersionMSSQL) {
   EXPECT_EQ(TDtmGnLibre::VersionMSSQL(), 2019);
   Escribir("[VERSION]\nMSSQL=dosmil\n");
   EXPECT_EQ(TDtmGnLibre::VersionMSSQL(), 65);
+  Escribir("[VERSION]\nMSSQL=70000\n");
+  EXPECT_EQ(TDtmGnLibre::VersionMSSQL(), 65);
 }
 
 }  // namespace
