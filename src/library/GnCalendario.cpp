@@ -1,7 +1,5 @@
 #include "library/GnCalendario.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <cmath>
 #include <limits>
 
