@@ -1,6 +1,7 @@
 // The server link of the remote datasets.
 #include "host/DCOMConnection.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include "host/Session.h"
@@ -38,6 +39,12 @@ IAppServer* SDCOMConnection::Server() {
     if (Factory()) shared = Factory()();
     else shared = CreateEmbeddedServer(SessionServerSettings());
     if (!shared) throw EServerError(QStringLiteral("No se pudo conectar con el servidor de aplicaciones"));
+    // The server's database connections must close while Qt still runs.
+    static bool cleanupRegistered = false;
+    if (!cleanupRegistered && QCoreApplication::instance()) {
+      qAddPostRoutine(&SDCOMConnection::ReleaseDefaultServer);
+      cleanupRegistered = true;
+    }
   }
   mServer = shared.get();
   DefaultUsers().insert(this);

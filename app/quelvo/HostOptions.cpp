@@ -1,0 +1,173 @@
+// Options and settings file of the host program.
+#include "HostOptions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "host/Session.h"
+
+namespace quelvo {
+
+QString DefaultHostSettingsFile() {
+  const QString home = qEnvironmentVariable("QUELVO_HOME");
+  if (!home.isEmpty()) return QDir(home).filePath(QStringLiteral("quelvo.ini"));
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quelvo/quelvo.ini");
+}
+
+QString HostUsage() {
+  return QStringLiteral(
+      "Uso: quelvo [OPCIONES]\n"
+      "  --demo                 abre la base de datos de demostración\n"
+      "  --config ARCHIVO       archivo de configuración (por omisión %1)\n"
+      "  --usuario U            usuario de la sesión\n"
+      "  --empresa N            código de la empresa\n"
+      "  --driver SQLITE|PGSQL  motor de la base de datos\n"
+      "  --base RUTA            archivo SQLite\n"
+      "  --pg-host H --pg-puerto P --pg-base B --pg-usuario U   conexión PostgreSQL\n"
+      "  --archivos RUTA        raíz del almacén de archivos del servidor\n"
+      "  --salida RUTA          carpeta de salida del correo\n"
+      "  --parametros TEXTO     cadena de parámetros del anfitrión\n"
+      "  --modulo RUTA          ruta de CNmRpcon.opql\n"
+      "  --captura ARCHIVO.png  guarda una imagen de la ventana y termina\n"
+      "La clave de la sesión se toma de QUELVO_PASSWORD o del archivo de configuración;\n"
+      "la de PostgreSQL de QUELVO_PGPASSWORD o PGPASSWORD.")
+      .arg(DefaultHostSettingsFile());
+}
+
+namespace {
+
+const QStringList kValueOptions = {"config", "usuario", "empresa", "driver", "base", "pg-host", "pg-puerto",
+                                   "pg-base", "pg-usuario", "archivos", "salida", "parametros", "modulo",
+                                   "captura", "protocolo", "alias", "servidor", "tipo-usuario"};
+const QStringList kFlagOptions = {"demo", "help"};
+
+void ReadSettingsFile(const QString& file, THostOptions& o) {
+  QSettings s(file, QSettings::IniFormat);
+  if (s.status() != QSettings::NoError)
+    throw EHostUsage(QStringLiteral("No se pudo leer el archivo de configuración %1").arg(file));
+  auto get = [&](const char* key, QString& target) {
+    const QString k = QString::fromLatin1(key);
+    if (s.contains(k)) target = s.value(k).toString();
+  };
+  get("Sesion/Protocolo", o.protocolo);
+  get("Sesion/Alias", o.alias);
+  get("Sesion/Servidor", o.servidor);
+  get("Sesion/Usuario", o.usuario);
+  get("Sesion/Empresa", o.empresa);
+  get("Sesion/TipoUsuario", o.tipoUsuario);
+  get("Sesion/Parametros", o.parametros);
+  get("Sesion/Version", o.version);
+  get("Sesion/Clave", o.clave);
+  get("BaseDatos/Driver", o.server.driver);
+  get("BaseDatos/Ruta", o.server.databasePath);
+  get("BaseDatos/Host", o.server.pgHost);
+  get("BaseDatos/Base", o.server.pgDatabase);
+  get("BaseDatos/Usuario", o.server.pgUser);
+  get("BaseDatos/Clave", o.server.pgPassword);
+  get("BaseDatos/Archivos", o.server.fileStoreRoot);
+  get("BaseDatos/Salida", o.server.outboxDir);
+  if (s.contains(QStringLiteral("BaseDatos/Puerto"))) {
+    bool ok = false;
+    const int port = s.value(QStringLiteral("BaseDatos/Puerto")).toString().toInt(&ok);
+    if (!ok || port <= 0 || port > 65535) throw EHostUsage(QStringLiteral("Puerto de PostgreSQL inválido en %1").arg(file));
+    o.server.pgPort = port;
+  }
+  if (s.contains(QStringLiteral("BaseDatos/Demo"))) o.server.createDemoData = s.value(QStringLiteral("BaseDatos/Demo")).toBool();
+}
+
+}  // namespace
+
+THostOptions ParseHostOptions(const QStringList& args) {
+  QHash<QString, QString> opts;
+  for (int i = 0; i < args.size(); ++i) {
+    QString a = args[i];
+    if (!a.startsWith(QLatin1String("--"))) throw EHostUsage(QStringLiteral("Argumento inesperado: %1").arg(a));
+    QString name = a.mid(2), value;
+    const qsizetype eq = name.indexOf(QLatin1Char('='));
+    if (eq >= 0) {
+      value = name.mid(eq + 1);
+      name = name.left(eq);
+    }
+    if (name == QLatin1String("clave") || name == QLatin1String("password") || name == QLatin1String("pg-clave"))
+      throw EHostUsage(QStringLiteral("La clave no se recibe en la línea de órdenes: use QUELVO_PASSWORD o el archivo de configuración"));
+    if (kFlagOptions.contains(name)) {
+      opts.insert(name, QStringLiteral("1"));
+    } else if (kValueOptions.contains(name)) {
+      if (eq < 0) {
+        if (i + 1 >= args.size()) throw EHostUsage(QStringLiteral("Falta el valor de la opción --%1").arg(name));
+        value = args[++i];
+      }
+      opts.insert(name, value);
+    } else {
+      throw EHostUsage(QStringLiteral("Opción desconocida: --%1").arg(name));
+    }
+  }
+  if (opts.contains(QStringLiteral("help"))) throw EHostUsage(HostUsage());
+
+  THostOptions o;
+  o.demo = opts.contains(QStringLiteral("demo"));
+  if (o.demo) o.server = DemoServerSettings();
+  const QString file = opts.value(QStringLiteral("config"), o.demo ? QString() : DefaultHostSettingsFile());
+  if (opts.contains(QStringLiteral("config")) && !QFileInfo::exists(file))
+    throw EHostUsage(QStringLiteral("No existe el archivo de configuración %1").arg(file));
+  if (!file.isEmpty() && QFileInfo::exists(file)) ReadSettingsFile(file, o);
+  else if (!o.demo) o.server = DemoServerSettings();  // nothing configured: the demo database
+
+  auto take = [&](const char* name, QString& target) {
+    const QString n = QString::fromLatin1(name);
+    if (opts.contains(n)) target = opts.value(n);
+  };
+  take("protocolo", o.protocolo);
+  take("alias", o.alias);
+  take("servidor", o.servidor);
+  take("usuario", o.usuario);
+  take("empresa", o.empresa);
+  take("tipo-usuario", o.tipoUsuario);
+  take("parametros", o.parametros);
+  take("driver", o.server.driver);
+  take("base", o.server.databasePath);
+  take("pg-host", o.server.pgHost);
+  take("pg-base", o.server.pgDatabase);
+  take("pg-usuario", o.server.pgUser);
+  take("archivos", o.server.fileStoreRoot);
+  take("salida", o.server.outboxDir);
+  take("modulo", o.modulePath);
+  take("captura", o.screenshotPath);
+  if (opts.contains(QStringLiteral("pg-puerto"))) {
+    bool ok = false;
+    const int port = opts.value(QStringLiteral("pg-puerto")).toInt(&ok);
+    if (!ok || port <= 0 || port > 65535) throw EHostUsage(QStringLiteral("Puerto de PostgreSQL inválido: %1").arg(opts.value("pg-puerto")));
+    o.server.pgPort = port;
+  }
+  o.server.driver = o.server.driver.trimmed().toUpper();
+  if (o.server.driver != QLatin1String("SQLITE") && o.server.driver != QLatin1String("PGSQL"))
+    throw EHostUsage(QStringLiteral("Motor de base de datos desconocido: %1 (use SQLITE o PGSQL)").arg(o.server.driver));
+  if (!o.empresa.trimmed().isEmpty()) {
+    bool ok = false;
+    const int code = o.empresa.trimmed().toInt(&ok);
+    if (!ok || code < -32768 || code > 32767) throw EHostUsage(QStringLiteral("Código de empresa inválido: %1").arg(o.empresa));
+  }
+  if (qEnvironmentVariableIsSet("QUELVO_PASSWORD")) o.clave = qEnvironmentVariable("QUELVO_PASSWORD");
+  if (qEnvironmentVariableIsSet("QUELVO_PGPASSWORD")) o.server.pgPassword = qEnvironmentVariable("QUELVO_PGPASSWORD");
+  else if (o.server.pgPassword.isEmpty() && qEnvironmentVariableIsSet("PGPASSWORD"))
+    o.server.pgPassword = qEnvironmentVariable("PGPASSWORD");
+  if (o.modulePath.isEmpty()) {
+    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    o.modulePath = QDir(appDir).filePath(QStringLiteral("../lib/" QUELVO_MODULE_FILE));
+  }
+  return o;
+}
+
+void ApplyHostOptions(const THostOptions& o) {
+  SetSessionServerSettings(o.server);
+  gStDriver = o.server.driver;
+  gStTipoUsuario = o.tipoUsuario;
+  gStPassUsua = o.clave;
+  gStCodiUsua = o.usuario.trimmed().toUpper();
+  gInSessionID = int(QCoreApplication::applicationPid() & 0x7fffffff);
+}
+
+}  // namespace quelvo
