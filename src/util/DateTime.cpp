@@ -101,6 +101,105 @@ QDate ToQDate(TDateTime value) {
   return QDate(p.year, p.month, p.day);
 }
 
+namespace {
+
+bool ParseTime(QString t, TDateTime& out) {
+  t = t.trimmed();
+  int hourShift = -1;  // -1: 24-hour clock; 0: am; 12: pm
+  const QString lower = t.toLower();
+  for (const char* marker : {"a. m.", "p. m.", "a.m.", "p.m.", "am", "pm", "a", "p"}) {
+    const QString m = QString::fromLatin1(marker);
+    if (lower.endsWith(m)) {
+      hourShift = m.startsWith('p') ? 12 : 0;
+      t = t.left(t.size() - m.size()).trimmed();
+      break;
+    }
+  }
+  const QStringList parts = t.split(':');
+  if (parts.size() < 2 || parts.size() > 3) return false;
+  bool ok = true;
+  int h = parts[0].toInt(&ok);
+  if (!ok) return false;
+  int n = parts[1].toInt(&ok);
+  if (!ok) return false;
+  int s = 0, ms = 0;
+  if (parts.size() == 3) {
+    QStringList sec = parts[2].split('.');
+    if (sec.size() > 2) return false;
+    s = sec[0].toInt(&ok);
+    if (!ok) return false;
+    if (sec.size() == 2) {
+      QString frac = (sec[1] + "000").left(3);
+      ms = frac.toInt(&ok);
+      if (!ok || sec[1].isEmpty()) return false;
+    }
+  }
+  if (hourShift >= 0) {
+    if (h < 1 || h > 12) return false;
+    h = h % 12 + hourShift;
+  }
+  return TryEncodeTime(h, n, s, ms, out);
+}
+
+bool ParseDate(const QString& d, TDateTime& out) {
+  QString norm = d.trimmed();
+  norm.replace('-', '/').replace('.', '/');
+  const QStringList parts = norm.split('/');
+  if (parts.size() < 2 || parts.size() > 3) return false;
+  int v[3] = {0, 0, 0};
+  for (int i = 0; i < parts.size(); ++i) {
+    bool ok = false;
+    if (parts[i].isEmpty() || parts[i].size() > 4) return false;
+    v[i] = parts[i].toInt(&ok);
+    if (!ok || parts[i].startsWith('+') || parts[i].startsWith('-')) return false;
+  }
+  const int currentYear = QDate::currentDate().year();
+  int year = 0, month = 0, day = 0;
+  if (parts.size() == 3 && parts[0].size() == 4) {
+    year = v[0];
+    month = v[1];
+    day = v[2];
+  } else {
+    day = v[0];
+    month = v[1];
+    if (parts.size() == 2) {
+      year = currentYear;
+    } else {
+      year = v[2];
+      if (parts[2].size() <= 2) {
+        const int base = currentYear - 50;
+        year += base / 100 * 100;
+        if (year < base) year += 100;
+      }
+    }
+  }
+  return TryEncodeDate(year, month, day, out);
+}
+
+}  // namespace
+
+bool TryStrToDateTime(const QString& text, TDateTime& out) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return false;
+  int split = t.indexOf(' ');
+  const int tPos = t.indexOf('T');
+  if (split < 0 && tPos > 0 && t.left(tPos).contains('-')) split = tPos;
+  TDateTime date = 0, time = 0;
+  if (split < 0) {
+    if (t.contains(':')) {
+      if (!ParseTime(t, time)) return false;
+      out = time;
+      return true;
+    }
+    if (!ParseDate(t, date)) return false;
+    out = date;
+    return true;
+  }
+  if (!ParseDate(t.left(split), date) || !ParseTime(t.mid(split + 1), time)) return false;
+  out = date >= 0 ? date + time : date - time;
+  return true;
+}
+
 TDateTime Now() { return FromQDateTime(QDateTime::currentDateTime()); }
 TDateTime Date() { return FromQDate(QDate::currentDate()); }
 

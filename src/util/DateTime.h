@@ -35,6 +35,14 @@ bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
 int DayOfWeek(TDateTime value);  // 1 = Sunday
 
+// Reads a date, a time, or a date and a time written as the suite's users
+// write them: day/month/year (separators "/", "-" or "."; a two-digit year
+// falls within 50 years before or after the current one; without a year the
+// current one), year-month-day with a four-digit year first, and
+// h:mm[:ss[.zzz]] with an optional am/pm marker, after a blank or "T".
+// False for anything else, or for a date or time that does not exist.
+bool TryStrToDateTime(const QString& text, TDateTime& out);
+
 // The local clock now, and conversions to and from Qt's types (local time,
 // no time-zone shift applied: the day count has no zone).
 TDateTime Now();

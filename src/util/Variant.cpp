@@ -1,5 +1,6 @@
 #include "util/Variant.h"
 
+#include "util/DateTime.h"
 #include "util/Masks.h"
 
 #include <QDateTime>
@@ -106,14 +107,11 @@ double VarToDate(const Variant& v) {
     QDateTime asUtc(dt.date(), dt.time(), Qt::UTC);
     return kEpoch.msecsTo(asUtc) / 86400000.0;
   }
+  if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? -1.0 : 0.0;
   if (VarIsNumeric(v)) return v.toDouble();
   if (VarIsText(v)) {
-    QString t = v.toString().trimmed();
-    for (const char* fmt : {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy", "d/M/yyyy", "yyyy-MM-dd HH:mm:ss",
-                            "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd"}) {
-      QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(fmt));
-      if (dt.isValid()) return VarToDate(QVariant(dt));
-    }
+    double days = 0;
+    if (TryStrToDateTime(v.toString(), days)) return days;
   }
   Fail(v, "fecha");
 }
