@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace quelvo::test {
@@ -18,11 +19,14 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (root.path() + "/config").toUtf8());
   qputenv("XDG_CACHE_HOME", (root.path() + "/cache").toUtf8());
   qputenv("QUELVO_HOME", (root.path() + "/quelvo").toUtf8());
+  qputenv("XDG_RUNTIME_DIR", (root.path() + "/runtime").toUtf8());
   qputenv("QUELVO_OPEN_FILES", "record");  // never launch a desktop program from a test
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QDir().mkpath(root.path() + "/data");
   QDir().mkpath(root.path() + "/config");
   QDir().mkpath(root.path() + "/quelvo");
+  QDir().mkpath(root.path() + "/runtime");
+  QFile::setPermissions(root.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
