@@ -443,8 +443,9 @@ class TEngine {
     }
     QRectF target = p.rect;
     if (v.mode == TPictureMode::OwnSize) {
-      const double dpiX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : kUnitsPerInch;
-      const double dpiY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : kUnitsPerInch;
+      // Whole dots per inch, as the picture's own header states them.
+      const double dpiX = image.dotsPerMeterX() > 0 ? qRound(image.dotsPerMeterX() * 0.0254) : kUnitsPerInch;
+      const double dpiY = image.dotsPerMeterY() > 0 ? qRound(image.dotsPerMeterY() * 0.0254) : kUnitsPerInch;
       const QSizeF size(image.width() * kUnitsPerInch / dpiX, image.height() * kUnitsPerInch / dpiY);
       double x = p.rect.left();
       if (v.hAlign & Qt::AlignRight)
@@ -498,7 +499,10 @@ class TEngine {
   }
 
   void Place(const TMeasuredBand& m) {
-    if (mY + m.height <= mBottom + kEpsilon) {
+    bool forcedBreak = false;
+    for (const auto& v : m.views)
+      if (v.splittable && HasForcedBreak(*v.document)) forcedBreak = true;
+    if (!forcedBreak && mY + m.height <= mBottom + kEpsilon) {
       PlaceWhole(m, mY, true);
       return;
     }
@@ -516,6 +520,12 @@ class TEngine {
     PlaceSplit(m, *split);
   }
 
+  static bool HasForcedBreak(const QTextDocument& doc) {
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+      if (block.blockFormat().pageBreakPolicy() != QTextFormat::PageBreak_Auto) return true;
+    return false;
+  }
+
   // Prints a band whose rich view continues on following pages: the views
   // beside and above the rich view print with its first piece, those below it
   // follow its last piece.
@@ -531,7 +541,13 @@ class TEngine {
       const double avail = mBottom - mY - offset;
       const double remaining = bodyHeight - pos;
       const double yr = mY + offset;  // where this piece of the rich view starts
-      if (remaining + tail <= avail + kEpsilon) {
+      double nextBreak = -1;
+      for (double b : map.breaks)
+        if (b > pos + kEpsilon && b < bodyHeight - kEpsilon) {
+          nextBreak = b;
+          break;
+        }
+      if (nextBreak < 0 && remaining + tail <= avail + kEpsilon) {
         if (firstPiece) PlaceViews(m, s, mY, false);
         CurrentPage().items.push_back(RichItem(s, pos, remaining, mLeft, yr - s.rect.top()));
         PlaceViews(m, s, yr + remaining - s.rect.bottom(), true);
@@ -539,7 +555,9 @@ class TEngine {
         mBodyPrinted = true;
         return;
       }
-      double cut = avail > 0 ? FindCut(map, pos, std::min(pos + avail, bodyHeight)) : pos;
+      double limit = std::min(pos + avail, bodyHeight);
+      if (nextBreak >= 0) limit = std::min(limit, nextBreak);
+      double cut = avail > 0 ? FindCut(map, pos, limit) : pos;
       if (cut <= pos + kEpsilon) {
         if (mBodyPrinted && !moved) {  // try again at the top of a new page
           NewPage();

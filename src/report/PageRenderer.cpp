@@ -21,13 +21,41 @@ QSizeF TPreparedPage::SizeUnits() const {
   return QSizeF(MmToUnits(mm.width()), MmToUnits(mm.height()));
 }
 
+namespace {
+
+// The text of the lines that lie inside a slice of a rich document.
+QString FragmentText(const TRichFragment& f) {
+  QString out;
+  if (!f.document) return out;
+  const QTextDocument* doc = f.document.get();
+  QAbstractTextDocumentLayout* layout = doc->documentLayout();
+  const double top = f.docTop, bottom = f.docTop + f.rect.height();
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* tl = block.layout();
+    if (!tl) continue;
+    const double origin = layout->blockBoundingRect(block).top();
+    bool any = false;
+    for (int i = 0; i < tl->lineCount(); ++i) {
+      const QTextLine line = tl->lineAt(i);
+      const double mid = origin + line.y() + line.height() / 2;
+      if (mid < top || mid >= bottom) continue;
+      out += block.text().mid(line.textStart(), line.textLength());
+      any = true;
+    }
+    if (any) out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
+
 QString TPreparedPage::PlainText() const {
   QStringList parts;
   for (const auto& item : items) {
     if (const auto* run = std::get_if<TTextRun>(&item)) {
       parts << run->text;
     } else if (const auto* rich = std::get_if<TRichFragment>(&item)) {
-      parts << rich->document->toPlainText();
+      parts << FragmentText(*rich);
     }
   }
   return parts.join('\n');

@@ -29,7 +29,7 @@ class TPreviewPageWidget : public QWidget {
     mPage = page;
     mZoom = zoom;
     const QSizeF units = page ? page->SizeUnits() : QSizeF(100, 100);
-    setFixedSize(qCeil(units.width() * zoom * ScreenFactor()), qCeil(units.height() * zoom * ScreenFactor()));
+    setFixedSize(qRound(units.width() * zoom * ScreenFactor()), qRound(units.height() * zoom * ScreenFactor()));
     update();
   }
 
