@@ -2,6 +2,7 @@
 // A small in-memory application server for the host tests: each provider
 // answers with a fixed result and records what it was asked.
 #include <QHash>
+#include <ostream>
 
 #include "host/AppServer.h"
 
@@ -45,3 +46,6 @@ class FakeServer : public IAppServer {
 };
 
 }  // namespace quelvo::test
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
