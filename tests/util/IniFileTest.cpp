@@ -67,7 +67,7 @@ TEST(IniFile, MissingFileReadsAsEmpty) {
 TEST(IniFile, ReadsTheEncodingsOfWindowsFiles) {
   const QString dir = NewTempDir("ini");
   WriteFileBytes(dir + "/bom.ini", "\xEF\xBB\xBF[Moneda]\nUnidad=PESOS CAÑA\n");
-  WriteFileBytes(dir + "/ansi.ini", "[Moneda]\r\nUnidad=A\xD1O\r\n");  // windows-1252 "AÑO"
+  WriteFileBytes(dir + "/ansi.ini", "[Moneda]\r\nUnidad=A\xD1O \x80\r\n");  // windows-1252 "AÑO €"
   QByteArray utf16("\xFF\xFE");
   for (QChar c : QStringLiteral("[Moneda]\r\nUnidad=PEÑA\r\n")) {
     utf16 += char(c.unicode() & 0xFF);
@@ -76,7 +76,7 @@ TEST(IniFile, ReadsTheEncodingsOfWindowsFiles) {
   WriteFileBytes(dir + "/utf16.ini", utf16);
   WriteFileBytes(dir + "/cr.ini", "[A]\rk=v\r");
   EXPECT_EQ(TIniFile(dir + "/bom.ini").ReadString("moneda", "unidad"), QStringLiteral("PESOS CAÑA"));
-  EXPECT_EQ(TIniFile(dir + "/ansi.ini").ReadString("moneda", "unidad"), QStringLiteral("AÑO"));
+  EXPECT_EQ(TIniFile(dir + "/ansi.ini").ReadString("moneda", "unidad"), QStringLiteral("AÑO €"));
   EXPECT_EQ(TIniFile(dir + "/utf16.ini").ReadString("moneda", "unidad"), QStringLiteral("PEÑA"));
   EXPECT_EQ(TIniFile(dir + "/cr.ini").ReadString("a", "K"), "v");
 }
