@@ -32,7 +32,7 @@ class FileTransferServer : public ::testing::Test {
     }
   }
   void SetUp() override {
-    if (!sServer) GTEST_SKIP() << "embedded server unavailable: " << sUnavailable->toStdString();
+    ASSERT_NE(sServer, nullptr) << "embedded server could not start: " << sUnavailable->toStdString();
   }
   static void TearDownTestSuite() {
     delete sServer;
