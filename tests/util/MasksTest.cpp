@@ -48,6 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"0.0;;'cero'", -5, "-5,0"}, NumberCase{"0.0", -0.01, "0,0"},
         NumberCase{"0.0;(0.0)", 0, "0,0"}, NumberCase{"'+'0;'-'0;'nada'", -7, "-7"},
         NumberCase{"0;0;", 0, "0"}, NumberCase{"$0;$0", -3, "$3"}, NumberCase{"$0", -3, "-$3"},
+        NumberCase{"#,##0.00;(#,##0.00)", -1234.5, "(1.234,50)"}, NumberCase{"#,##0.00;(#,##0.00);-", 0, "-"},
+        NumberCase{"#,#", 1234567, "1.234.567"},
         // scientific notation
         NumberCase{"0.00E+00", 1234.5, "1,23E+03"}, NumberCase{"0.00E+00", 0.00012345, "1,23E-04"},
         NumberCase{"0.00E-00", 1234.5, "1,23E03"}, NumberCase{"0.00E-00", 0.00012345, "1,23E-04"},
