@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QAbstractTextDocumentLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -119,7 +120,16 @@ struct TPainterVisitor {
     if (pic.image.isNull() || pic.rect.isEmpty()) return;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(pic.rect, pic.image);
+    // PDF/A-1 allows no transparency: a picture with an alpha channel goes
+    // into a PDF laid on white.
+    if (pic.image.hasAlphaChannel() && p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf) {
+      QImage flat(pic.image.size(), QImage::Format_RGB32);
+      flat.fill(Qt::white);
+      QPainter(&flat).drawImage(0, 0, pic.image);
+      p.drawImage(pic.rect, flat);
+    } else {
+      p.drawImage(pic.rect, pic.image);
+    }
     p.restore();
   }
 

@@ -11,6 +11,10 @@
 
 #include "ReportTestSupport.h"
 #include "common/TestSupport.h"
+#include <QPrinter>
+#include <QRegularExpression>
+
+#include "report/Printing.h"
 #include "report/PreviewWindow.h"
 #include "report/Report.h"
 
@@ -56,6 +60,37 @@ TEST(PreviewWindow, NavigatesZoomsAndExports) {
   const QString pdf = QDir(quelvo::test::NewTempDir("preview")).filePath("vista.pdf");
   w.ExportPdfTo(pdf);
   EXPECT_TRUE(QFile(pdf).size() > 1000);
+}
+
+// Printing goes through QPrinter; its PDF output stands in for paper here.
+TEST(Printing, PrintsAllPagesOrTheChosenRange) {
+  if (!HaveTool("pdftotext") || !HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  TReport report;
+  TReportPage& page = report.AddPage("Page1");
+  page.AddBand(TBandKind::PageHeader, "H", 20).Add<TMemoView>("M", QRectF(0, 0, 300, 18)).text = "Hoja [Page] de [TotalPages]";
+  QString text;
+  for (int i = 0; i < 150; ++i) text += QStringLiteral("Renglón %1\n").arg(i);
+  page.AddBand(TBandKind::MasterData, "D", 20).Add<TRichView>("R", QRectF(0, 0, 400, 20)).content = text.toUtf8();
+  const TPreparedReport& r = report.Prepare();
+  ASSERT_EQ(r.PageCount(), 3);
+  const QString folder = quelvo::test::NewTempDir("print");
+  for (int range : {0, 2}) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString out = QDir(folder).filePath(QStringLiteral("impreso-%1.pdf").arg(range));
+    printer.setOutputFileName(out);
+    if (range) {
+      printer.setPrintRange(QPrinter::PageRange);
+      printer.setFromTo(2, 2);
+    }
+    PrintReport(r, printer);
+    const QString info = RunTool("pdfinfo", {out});
+    EXPECT_TRUE(info.contains(QRegularExpression(range ? "Pages:\\s+1\\n" : "Pages:\\s+3\\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+612 x 792")));
+    const QString t = RunTool("pdftotext", {out, "-"});
+    EXPECT_TRUE(t.contains("Hoja 2 de 3"));
+    EXPECT_EQ(t.contains("Hoja 1 de 3"), range == 0);
+  }
 }
 
 namespace {

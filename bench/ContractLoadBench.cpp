@@ -1,0 +1,157 @@
+// One per-contract load (the after-scroll loader's thirteen queries) on the
+// embedded server: over the demo data, and over the demo data with a
+// generated company of 10,000 contracts, so that the two figures show that
+// a load does not grow with the number of contracts of the company.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
+#include <memory>
+
+#include "contracts/DNmRpcon.h"
+#include "host/DCOMConnection.h"
+#include "host/Session.h"
+#include "server/EmbeddedServer.h"
+
+using namespace quelvo;
+
+namespace {
+
+QTemporaryDir* gRoot = nullptr;
+
+TServerSettings Settings(const QString& name) {
+  TServerSettings s;
+  const QString dir = gRoot->path() + QLatin1Char('/') + name;
+  QDir().mkpath(dir);
+  s.databasePath = dir + QStringLiteral("/demo.sqlite");
+  s.fileStoreRoot = dir + QStringLiteral("/archivos");
+  s.outboxDir = dir + QStringLiteral("/salida");
+  s.createDemoData = true;
+  return s;
+}
+
+QStringList Columns(QSqlDatabase& db, const QString& table) {
+  QStringList cols;
+  QSqlQuery q(db);
+  q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+  while (q.next()) cols << q.value(1).toString();
+  return cols;
+}
+
+// Copies one demo employee with its contract and personal data n times into
+// company `into`, with new identifications.
+void GenerateCompany(const QString& path, int into, int n) {
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("gen"));
+    db.setDatabaseName(path);
+    db.open();
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("SELECT COD_EMPR, COD_EMPL FROM NM_CONTR ORDER BY COD_EMPR, COD_EMPL LIMIT 1"));
+    q.next();
+    const int from = q.value(0).toInt();
+    const double empl = q.value(1).toDouble();
+    q.finish();
+    db.transaction();
+    // The company's own rows (company, payroll parameters, positions,
+    // cost centres, payroll classes, levels) copied from the source company.
+    for (const char* table : {"GN_EMPRE", "NM_PARSS", "NM_PARAM", "BI_CARGO", "GN_CCOST", "NM_TNOMI", "GN_NIVEL",
+                              "GN_ANIVE", "NM_CENTP", "NM_GPROT", "NM_PARES"}) {
+      QStringList cols = Columns(db, QString::fromLatin1(table));
+      QStringList sel = cols;
+      sel.replaceInStrings(QRegularExpression(QStringLiteral("^COD_EMPR$")), QString::number(into));
+      QSqlQuery(db).exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE COD_EMPR = %4")
+                             .arg(QString::fromLatin1(table), cols.join(','), sel.join(','))
+                             .arg(from));
+    }
+    for (const char* table : {"BI_EMPLE", "NM_CONTR", "BI_DATAD"}) {
+      QStringList cols = Columns(db, QString::fromLatin1(table));
+      QStringList sel = cols;
+      sel.replaceInStrings(QRegularExpression(QStringLiteral("^COD_EMPR$")), QString::number(into));
+      sel.replaceInStrings(QRegularExpression(QStringLiteral("^COD_EMPL$")), QStringLiteral("(1000000 + x)"));
+      QSqlQuery(db).exec(QStringLiteral("WITH RECURSIVE seq(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM seq WHERE x < %5) "
+                                        "INSERT INTO %1 (%2) SELECT %3 FROM %1, seq WHERE COD_EMPR = %4 AND COD_EMPL = %6")
+                             .arg(QString::fromLatin1(table), cols.join(','), sel.join(','))
+                             .arg(from)
+                             .arg(n)
+                             .arg(empl, 0, 'f', 0));
+    }
+    db.commit();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("gen"));
+}
+
+struct TFixture {
+  std::unique_ptr<IAppServer> server;
+  std::unique_ptr<SDCOMConnection> connection;
+  std::unique_ptr<TDtmNmRpcon> dm;
+  qint16 company;
+  int rows = 0;
+};
+
+std::unique_ptr<TFixture> MakeFixture(const QString& name, int generated) {
+  auto f = std::make_unique<TFixture>();
+  const TServerSettings s = Settings(name);
+  f->server = CreateEmbeddedServer(s);  // builds the demo database
+  f->company = 1;
+  if (generated > 0) {
+    f->server.reset();
+    GenerateCompany(s.databasePath, 900, generated);
+    TServerSettings again = s;
+    again.createDemoData = false;
+    f->server = CreateEmbeddedServer(again);
+    f->company = 900;
+  }
+  f->connection = std::make_unique<SDCOMConnection>();
+  f->connection->SetSharedServer(f->server.get());
+  gStDriver = QStringLiteral("SQLITE");
+  Application()->SetTag(f->company);
+  f->dm = std::make_unique<TDtmNmRpcon>(f->connection.get());
+  SClientDataSet* list = f->dm->QryNmRpcon;
+  list->SetCommandText(list->CommandText() + QStringLiteral("  AND (C.COD_EMPR = %1)\n").arg(f->company));
+  list->Open();
+  f->rows = list->RecordCount();
+  return f;
+}
+
+void Load(benchmark::State& state, TFixture& f) {
+  Application()->SetTag(f.company);
+  SClientDataSet* list = f.dm->QryNmRpcon;
+  for (auto _ : state) {
+    list->Next();
+    if (list->Eof()) list->First();
+  }
+  state.counters["contracts"] = f.rows;
+  state.counters["loads/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_LoadDemo(benchmark::State& state) {
+  static auto f = MakeFixture(QStringLiteral("demo"), 0);
+  Load(state, *f);
+}
+BENCHMARK(BM_LoadDemo)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadCompanyOf10000(benchmark::State& state) {
+  static auto f = MakeFixture(QStringLiteral("big"), 10000);
+  Load(state, *f);
+}
+BENCHMARK(BM_LoadCompanyOf10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QTemporaryDir root(QDir::tempPath() + QStringLiteral("/quelvo-bench-XXXXXX"));
+  gRoot = &root;
+  qputenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8());
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
