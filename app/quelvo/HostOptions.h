@@ -8,7 +8,8 @@
 //                Base, Usuario, Clave, Archivos (file store), Salida (outbox),
 //                Demo (load the demo data into a new database)
 //
-// Command-line options override the file. Passwords are never taken from the
+// A value holding double quotes is written quoted, with \" inside
+// (Parametros="/P1 \"AND C.COD_EMPL = 7\""). Command-line options override the file. Passwords are never taken from the
 // command line (other users can read it): the session password comes from
 // QUELVO_PASSWORD or [Sesion] Clave, the PostgreSQL password from
 // QUELVO_PGPASSWORD, PGPASSWORD or [BaseDatos] Clave. Nothing here logs or
