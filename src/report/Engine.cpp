@@ -189,11 +189,13 @@ class TEngine {
     mFooterHeight = footer;
     mBottom = mPageBottom - footer;
 
+    for (const TBand* b : mHeaders) PrintChain(*b, false);
+    // The report title follows the first page's header, so that a title long
+    // enough to continue on the next page finds that page already set up.
     if (!mTitlePrinted) {
       mTitlePrinted = true;
       for (const TBand* b : mTitles) PrintChain(*b, true);
     }
-    for (const TBand* b : mHeaders) PrintChain(*b, false);
     mBodyPrinted = false;
   }
 

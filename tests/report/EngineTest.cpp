@@ -3,6 +3,7 @@
 // expanded, and splitting text across pages without losing or repeating a line.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -313,4 +314,93 @@ TEST(Rendering, PageImageHasPaperSize) {
   for (int y = 38; y < 60; ++y)
     for (int x = 38; x < 90; ++x) dark += qGray(img.pixel(x, y)) < 128;
   EXPECT_GT(dark, 20);
+}
+
+// Memo alignment, growing and the views below it moving down, read back from
+// the rendered page.
+TEST(Engine, MemoAlignmentGrowAndShift) {
+  struct Case {
+    Qt::Alignment alignment;
+    double minX, maxX;  // where the ink's centre must lie, as a fraction of the memo's width
+  } cases[] = {{Qt::AlignLeft, 0.0, 0.25}, {Qt::AlignHCenter, 0.4, 0.6}, {Qt::AlignRight, 0.75, 1.0}};
+  for (const Case& c : cases) {
+    TReport report;
+    TReportPage& page = report.AddPage("Page1");
+    page.leftMargin = page.topMargin = 0;
+    TBand& band = page.AddBand(TBandKind::ReportTitle, "T", 30);
+    auto& memo = band.Add<TMemoView>("M", QRectF(0, 0, 600, 30));
+    memo.text = "MMMM";
+    memo.font = QFont("Arial", 14);
+    memo.alignment = c.alignment | Qt::AlignVCenter;
+    const QImage img = RenderPageToImage(report.Prepare().pages[0]);
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 600; ++x)
+        if (qGray(img.pixel(x, y)) < 128) {
+          sum += x;
+          ++n;
+        }
+    ASSERT_GT(n, 50);
+    EXPECT_GE(sum / n / 600, c.minX);
+    EXPECT_LE(sum / n / 600, c.maxX);
+  }
+
+  TReport report;
+  TReportPage& page = report.AddPage("Page1");
+  TBand& band = page.AddBand(TBandKind::ReportTitle, "T", 40);
+  auto& memo = band.Add<TMemoView>("M", QRectF(0, 0, 200, 18));
+  memo.text = QString("palabra ").repeated(60);
+  memo.canGrow = true;
+  memo.frame = TFrame::All();
+  band.Add<TMemoView>("Debajo", QRectF(0, 20, 200, 18)).text = "DEBAJO";
+  band.Add<TMemoView>("Al lado", QRectF(210, 0, 100, 18)).text = "AL LADO";
+  page.AddBand(TBandKind::ReportTitle, "T2", 18).Add<TMemoView>("M2", QRectF(0, 0, 200, 18)).text = "SIGUIENTE";
+  const TPreparedPage& p = report.Prepare().pages[0];
+  QHash<QString, QRectF> rects;
+  QRectF frame;
+  for (const auto& item : p.items) {
+    if (const auto* r = std::get_if<TTextRun>(&item)) rects[r->text.left(9)] = r->rect;
+    if (const auto* f = std::get_if<TFrameItem>(&item)) frame = f->rect;
+  }
+  const QRectF grown = rects.value("palabra p");
+  EXPECT_GT(grown.height(), 100);
+  EXPECT_EQ(frame, grown);  // the frame follows the grown memo
+  EXPECT_NEAR(rects.value("DEBAJO").top(), grown.bottom() + 2, 0.01);
+  EXPECT_NEAR(rects.value("AL LADO").top(), MmToUnits(10), 0.01);
+  EXPECT_NEAR(rects.value("SIGUIENTE").top(), rects.value("DEBAJO").bottom(), 0.01);
+}
+
+TEST(Engine, PicturesFromBlobFitAndStretch) {
+  QImage wide(200, 50, QImage::Format_RGB32);
+  wide.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  wide.save(&buffer, "PNG");
+  TMemoryDataSet ds({"BMP_REPO"});
+  ds.AddRow({png});
+  ds.AddRow({QByteArray()});
+  struct Case {
+    TPictureMode mode;
+    QRectF expected;  // within the view's rect (0, 0, 100, 100)
+  } cases[] = {{TPictureMode::Fit, QRectF(0, 37.5, 100, 25)}, {TPictureMode::Stretch, QRectF(0, 0, 100, 100)}};
+  for (const Case& c : cases) {
+    TReport report;
+    report.SetDataSet("QryGnEmpre", &ds);
+    TReportPage& page = report.AddPage("Page1");
+    page.leftMargin = page.topMargin = 0;
+    TBand& band = page.AddBand(TBandKind::MasterData, "D", 100);
+    band.dataSetAlias = "QryGnEmpre";
+    auto& pic = band.Add<TPictureView>("Img", QRectF(0, 0, 100, 100));
+    pic.dataSetAlias = "QryGnEmpre";
+    pic.dataField = "BMP_REPO";
+    pic.mode = c.mode;
+    const TPreparedPage& p = report.Prepare().pages[0];
+    QVector<QRectF> pictures;
+    for (const auto& item : p.items)
+      if (const auto* r = std::get_if<TPictureItem>(&item)) pictures << r->rect;
+    ASSERT_EQ(pictures.size(), 1);  // the empty blob of the second row prints nothing
+    EXPECT_EQ(pictures[0], c.expected);
+  }
 }
