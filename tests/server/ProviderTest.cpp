@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include "ServerFixture.h"
+#include "server/DemoData.h"
+#include "server/ProviderRegistry.h"
+
+using namespace quelvo;
+using quelvo::test::DemoServerTest;
+
+namespace {
+
+const char* kContractList = R"(SELECT
+  E.COD_EMPR, E.TIP_DOCU, C.COD_EMPL,
+  E.NOM_EMPL, E.APE_EMPL, C.NRO_CONT,
+  C.TIP_CONT, C.TIP_CNFJ, C.SUE_BASI,
+  C.SUE_ANTE, C.CON_FIJ1, C.ANT_FIJ1,
+  C.CON_FIJ2, C.CON_FIJ3, C.COD_CARG,
+  CG.NOM_CARG, C.FEC_INGR, C.FEC_VENC,
+  C.FEC_DEJA, C.COD_CCOS, CC.NOM_CCOS,
+  C.COD_TNOM, CN.NOM_TNOM, C.IND_ACTI,
+  E.FEC_NACI, E.DIR_RESI, E.TEL_RESI,
+  E.TEL_MOVI, C.SUS_PATR, C.FEC_ANTI,
+  E.PAI_RESI, E.DTO_RESI,
+  E.MPI_RESI, E.LOC_RESI, E.BAR_RESI,
+  C.RMT_NIVE, C.FEC_PPRU, E.NAC_IONA,
+  E.BOX_MAIL, E.EEE_MAIL, E.REL_EMPL
+FROM NM_CONTR C, BI_EMPLE E, BI_CARGO CG, GN_CCOST CC, NM_TNOMI CN
+WHERE (C.COD_EMPR = E.COD_EMPR)
+  AND (C.COD_EMPL = E.COD_EMPL)
+  AND (C.COD_EMPR = CG.COD_EMPR)
+  AND (C.COD_CARG = CG.COD_CARG)
+  AND (C.COD_EMPR = CC.COD_EMPR)
+  AND (C.COD_CCOS = CC.COD_CCOS)
+  AND (C.COD_EMPR = CN.COD_EMPR)
+  AND (C.COD_TNOM = CN.COD_TNOM)
+)";
+
+TEST_F(DemoServerTest, ContractListOpensWithTypedFields) {
+  const TServerResult r = Server().OpenProvider("DtsPNmRpcon", kContractList, {});
+  ASSERT_EQ(r.fields.size(), 41);
+  EXPECT_GE(r.rows.size(), 40);
+  const int empr = r.FieldIndex("cod_empr"), nro = r.FieldIndex("NRO_CONT"), ingr = r.FieldIndex("FEC_INGR"),
+            venc = r.FieldIndex("FEC_VENC"), sueldo = r.FieldIndex("SUE_BASI");
+  EXPECT_EQ(r.fields[empr].type, TFieldType::ftSmallint);
+  EXPECT_EQ(r.fields[nro].type, TFieldType::ftFixedChar);
+  EXPECT_EQ(r.fields[nro].size, 12);
+  EXPECT_EQ(r.fields[ingr].type, TFieldType::ftDateTime);
+  EXPECT_EQ(r.fields[sueldo].type, TFieldType::ftFloat);
+  bool sawNullExpiry = false;
+  for (const auto& row : r.rows) {
+    EXPECT_TRUE(VarIsDate(row[ingr]));
+    EXPECT_EQ(VarToStr(row[nro]).size(), 12) << "char columns come padded, as the database pads them";
+    if (VarIsNull(row[venc])) sawNullExpiry = true;
+  }
+  EXPECT_TRUE(sawNullExpiry) << "open-ended contracts have a null expiry date";
+}
+
+TEST_F(DemoServerTest, NamedParameterUsedTwiceTakesOneValue) {
+  // The previous-driver query names each parameter twice.
+  const char* sql = R"(SELECT TIP_CTOR
+FROM NM_HCTOR
+WHERE (COD_EMPR = :P_COD_EMPR) AND
+(COD_CTOR = :P_COD_CTOR) AND
+(RMT_HCTO = (SELECT MAX (RMT_HCTO)
+             FROM NM_HCTOR H, NM_CDTOR C
+             WHERE (H.COD_EMPR = C.COD_EMPR) AND
+                   (H.COD_CTOR = C.COD_CTOR) AND
+                   (H.TIP_CTOR <> C.TIP_CTOR) AND
+                   (H.COD_EMPR = :P_COD_EMPR) AND
+                   (H.COD_CTOR = :P_COD_CTOR))))";
+  const TServerParams params{{"P_COD_EMPR", 2, TFieldType::ftSmallint}, {"P_COD_CTOR", 14567890.0, TFieldType::ftFloat}};
+  const TServerResult r = Server().OpenProvider("DtsPAntTipCtor", sql, params);
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_EQ(VarToStr(r.rows[0][0]), "2");  // the driver was "TITULAR" before becoming "RELEVADOR"
+  // A driver whose history never changed type has no previous type.
+  const TServerParams same{{"P_COD_EMPR", 2, TFieldType::ftSmallint}, {"P_COD_CTOR", 17890123.0, TFieldType::ftFloat}};
+  EXPECT_TRUE(Server().OpenProvider("DtsPAntTipCtor", sql, same).rows.isEmpty());
+}
+
+TEST_F(DemoServerTest, PaddedTextParameterFindsItsRow) {
+  // A contract number read from a char(12) column comes back padded; sent as a
+  // parameter it still names the contract, as on SQL Server.
+  const TServerParams params{{"P_COD_EMPR", 1, TFieldType::ftSmallint},
+                             {"P_COD_EMPL", 79456123.0, TFieldType::ftFloat},
+                             {"P_NRO_CONT", QString("1002").leftJustified(12), TFieldType::ftString}};
+  const TServerResult r = Server().OpenProvider(
+      "DtsPTemporal", "SELECT SUE_BASI FROM NM_CONTR WHERE COD_EMPR = :P_COD_EMPR AND COD_EMPL = :P_COD_EMPL AND NRO_CONT = :P_NRO_CONT",
+      params);
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_DOUBLE_EQ(VarToDouble(r.rows[0][0]), 14200000.0);
+}
+
+TEST_F(DemoServerTest, NullParameterBindsNull) {
+  const TServerResult r = Server().OpenProvider(
+      "DtsPTemporal", "SELECT COUNT(*) AS N FROM NM_CONTR WHERE FEC_DEJA = :P_FECHA OR :P_FECHA IS NULL",
+      {{"P_FECHA", VarNull(), TFieldType::ftDateTime}});
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_GE(VarToInt(r.rows[0][0]), 40);
+}
+
+TEST_F(DemoServerTest, ExpressionColumnsAreTypedFromTheirValuesAndNames) {
+  const TServerParams key{{"P_COD_EMPR", 1, TFieldType::ftSmallint},
+                          {"P_COD_EMPL", 79456123.0, TFieldType::ftFloat},
+                          {"P_NRO_CONT", "1002", TFieldType::ftString}};
+  const TServerResult r = Server().OpenProvider(
+      "DtsPMaxFecAcum",
+      "SELECT MAX (FEC_ACUM) AS FEC_ACUM FROM NM_ACUMU WHERE (COD_EMPR = :P_COD_EMPR) AND (COD_EMPL = :P_COD_EMPL) AND "
+      "(NRO_CONT = :P_NRO_CONT)",
+      key);
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_EQ(r.fields[0].type, TFieldType::ftDateTime);
+  EXPECT_TRUE(VarIsDate(r.rows[0][0]));
+}
+
+TEST_F(DemoServerTest, DateParametersCompareWithStoredDates) {
+  // Calendar days are stored as 'YYYY-MM-DD 00:00:00'; a day count binds to the same form.
+  const double jan4 = 46391.0;  // 2027-01-04
+  const TServerResult r = Server().OpenProvider(
+      "DtsPTemporal",
+      "SELECT MIN (FEC_CALE) AS FEC_CALE FROM GN_CALEN WHERE COD_EMPR = 1 AND FEC_CALE >= :P_FEC_INIC AND TIP_DIAS = 'H'",
+      {{"P_FEC_INIC", VarFromDate(jan4), TFieldType::ftDateTime}});
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_DOUBLE_EQ(VarToDate(r.rows[0][0]), jan4);
+}
+
+TEST_F(DemoServerTest, ServerErrorsReachTheClientWithTheDatabaseMessage) {
+  try {
+    Server().OpenProvider("DtsPTemporal", "SELECT NO_EXISTE FROM NM_CONTR", {});
+    FAIL() << "expected an error";
+  } catch (const EServerError& e) {
+    EXPECT_TRUE(e.Message().contains("NO_EXISTE")) << e.Message().toStdString();
+  }
+  try {
+    Server().OpenProvider("DtsPNoExiste", "SELECT 1", {});
+    FAIL() << "expected an error";
+  } catch (const EServerError& e) {
+    EXPECT_EQ(e.Message(), "Proveedor desconocido: DtsPNoExiste");
+  }
+  EXPECT_THROW(Server().OpenProvider("DtsPNmPacnt", "SELECT * FROM NM_PACNT WHERE COD_EMPR = :P_COD_EMPR", {}),
+               EServerError);  // a parameter without value
+}
+
+TEST_F(DemoServerTest, EveryProviderIsKnownAndOpensAreCounted) {
+  for (const char* name : {"DtsPNmDpacn", "DtsPGnEmpreUsu", "DtsPHistoricoCont", "DtsNmHejec", "DtsPGnRgpro", "DtsPTemporal"})
+    EXPECT_TRUE(Server().HasProvider(name)) << name;
+  EXPECT_FALSE(Server().HasProvider("DtsPInventado"));
+  const qint64 before = Server().RoundTrips();
+  Server().OpenProvider("DtsPGnPaise", "SELECT NOM_PAIS FROM GN_PAISE WHERE COD_PAIS = :P_COD_PAIS",
+                        {{"P_COD_PAIS", 58, TFieldType::ftSmallint}});
+  EXPECT_EQ(Server().RoundTrips(), before + 1);
+}
+
+TEST_F(DemoServerTest, ServerStatementRunsWhenTheClientSendsNoText) {
+  RegisterServerStatement("DtsPPruebaServidor", "SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR");
+  const TServerResult r = Server().OpenProvider("DtsPPruebaServidor", "", {{"P_COD_EMPR", 2, TFieldType::ftSmallint}});
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_TRUE(VarToStr(r.rows[0][0]).startsWith("TRANSPORTES DEL LLANO"));
+}
+
+TEST_F(DemoServerTest, CompanyByLevelRunsInTheSqlServerForm) {
+  // The loader's replacement statement for non-Oracle drivers, with its "+" concatenation.
+  const char* sql = R"( SELECT
+   EMP.NOM_EMPR, EMP.NIT_EMPR, EMP.BMP_REPO,
+   EMP.DIR_EMPR, EMP.TEL_EMPR, PS.DIG_VERI
+ FROM NM_CONTR CT, GN_NIVEL GN, GN_EMPRE EMP, NM_PARSS PS
+ WHERE CT.COD_EMPR = GN.COD_EMPR
+   AND CT.COD_ARBO = GN.COD_ARBO
+   AND CT.IDE_ARBO = GN.IDE_ARBO
+   AND CT.COD_NIV1 = GN.COD_NIVE
+   AND GN.NUM_NIVE = 1
+   AND (UPPER (LTRIM (RTRIM (EMP.NOM_EMPR))) LIKE UPPER (LTRIM(RTRIM(GN.NOM_NIVE))) + '%')
+   AND EMP.COD_EMPR = PS.COD_EMPR
+   AND (CT.COD_EMPR = :P_COD_EMPR)
+   AND (CT.COD_EMPL = :P_COD_EMPL)
+   AND (CT.NRO_CONT = :P_NRO_CONT))";
+  const TServerParams p{{"P_COD_EMPR", 1, TFieldType::ftSmallint},
+                        {"P_COD_EMPL", 1024567891.0, TFieldType::ftFloat},
+                        {"P_NRO_CONT", "1017", TFieldType::ftString}};
+  const TServerResult r = Server().OpenProvider("DtsPGnEmpreUsu", sql, p);
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_TRUE(VarToStr(r.rows[0][0]).startsWith("TOSTADORA LA MONTA"));
+  EXPECT_EQ(r.fields[2].type, TFieldType::ftBlob);
+}
+
+TEST(DemoData, EveryKindOfTemplateAndItsFilesAreThere) {
+  const QVector<TDemoStoredFile> files = DemoStoredFiles();
+  EXPECT_GE(files.size(), 13);
+  bool spreadsheet = false;
+  for (const TDemoStoredFile& f : files) {
+    EXPECT_FALSE(BuiltInFile(f.source).isEmpty()) << f.source.toStdString();
+    if (f.serverPath.endsWith(".xlsx")) spreadsheet = true;
+  }
+  EXPECT_TRUE(spreadsheet);
+}
+
+TEST_F(DemoServerTest, DemoTemplatesCoverEveryKindLetter) {
+  const TServerResult r = Server().OpenProvider("DtsPTemporal", "SELECT DISTINCT TIP_REPO FROM NM_PACNT WHERE COD_EMPR = 1 AND TEX_REPO LIKE '{\\rtf1%'", {});
+  QString kinds;
+  for (const auto& row : r.rows) kinds += VarToStr(row[0]).trimmed();
+  for (QChar k : QString("CTAXRGVQDLN")) EXPECT_TRUE(kinds.contains(k)) << QString(k).toStdString();
+  // Every template picture and file is in the store.
+  const TServerResult paths = Server().OpenProvider(
+      "DtsPTemporal", "SELECT RUT_LOGO, RUT_FIR1, RUT_FIR2, RUT_MARC, RUT_CABE, RUT_PIEP, RUT_TABL, RUT_ADIC FROM NM_PACNT", {});
+  for (const auto& row : paths.rows)
+    for (const Variant& v : row) {
+      if (VarIsNull(v)) continue;
+      Variant out;
+      EXPECT_EQ(VarToInt(Server().Generic(VarFromArray({"GetFile", v}), out)), 0) << VarToStr(v).toStdString();
+    }
+}
+
+}  // namespace
