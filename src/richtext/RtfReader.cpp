@@ -696,9 +696,26 @@ void Reader::AddChar(char16_t c) {
 void Reader::AddString(const QString& text) {
   State& s = Top();
   if (s.dest != Dest::Body || s.ch.hidden || text.isEmpty()) return;
-  QString t = text;
-  // The bullet of the Symbol font, as word processors write list labels.
-  t.replace(QChar(0xF0B7), QChar(0x2022));
+  QString t;
+  t.reserve(text.size());
+  for (QChar ch : text) {
+    switch (ch.unicode()) {
+      case 0xF0B7:  // the bullet of the Symbol font, as word processors write list labels
+        t += QChar(0x2022);
+        break;
+      // Characters the document uses for its own structure (objects, frames)
+      // never come from text; paragraph ends in text are blanks.
+      case 0xFFFC: case 0xFDD0: case 0xFDD1:
+        break;
+      case 0x2029: case '\r': case '\n':
+        t += QChar(' ');
+        break;
+      default:
+        if (ch.unicode() >= 0x20 || ch.unicode() == '\t') t += ch;
+        break;
+    }
+  }
+  if (t.isEmpty()) return;
   if (!lastCharValid_ || !(lastChar_ == s.ch)) {
     lastChar_ = s.ch;
     lastCharFormat_ = CharFormat(s.ch);

@@ -1,0 +1,207 @@
+#include "richtext/Pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QMutex>
+#include <QtDebug>
+#include <algorithm>
+
+#include "util/Paths.h"
+
+namespace quelvo::richtext {
+
+namespace {
+
+// Folder (ending in "/"), file name and extension (with its dot, or empty)
+// of a path given with "\" or "/" separators.
+struct PathParts {
+  QString folder, name, ext;
+};
+
+PathParts SplitPath(const QString& path) {
+  QString p = path;
+  p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  PathParts parts;
+  const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+  parts.folder = p.left(slash + 1);
+  parts.name = p.mid(slash + 1);
+  const qsizetype dot = parts.name.lastIndexOf(QLatin1Char('.'));
+  if (dot >= 0) parts.ext = parts.name.mid(dot);
+  return parts;
+}
+
+QString CorruptMessage(const QString& name) {
+  return QStringLiteral("No se puede cargar el archivo ") + name + QStringLiteral(". El archivo se encuentra corrupto.");
+}
+
+void Dimensions(const QString& file, const char* format, quint16& width, quint16& height) {
+  QImageReader reader(file, format);
+  reader.setDecideFormatFromContent(false);
+  reader.setAutoDetectImageFormat(false);
+  const QImage image = reader.read();
+  if (image.isNull())
+    throw EPictureError(QStringLiteral("No se puede decodificar la imagen ") + file + QStringLiteral(": ") +
+                        reader.errorString());
+  width = quint16(std::min(image.width(), 65535));
+  height = quint16(std::min(image.height(), 65535));
+}
+
+QMutex gBoxMutex;
+TErrorBox gErrorBox;
+
+void ShowErrorBox(const QString& message) {
+  TErrorBox box;
+  {
+    QMutexLocker lock(&gBoxMutex);
+    box = gErrorBox;
+  }
+  if (box) box(message);
+  else qWarning().noquote() << message;
+}
+
+}  // namespace
+
+void GetJPGDimensions(const QString& sFile, quint16& wWidth, quint16& wHeight) {
+  Dimensions(sFile, "jpeg", wWidth, wHeight);
+}
+
+void GetPNGDimensions(const QString& sFile, quint16& wWidth, quint16& wHeight) {
+  Dimensions(sFile, "png", wWidth, wHeight);
+}
+
+void Bmp2Jpeg(const QString& BmpFileName, const QString& JpgFileName) {
+  QImageReader reader(BmpFileName, "bmp");
+  const QImage image = reader.read();
+  if (image.isNull())
+    throw EPictureError(QStringLiteral("No se puede leer el mapa de bits ") + BmpFileName + QStringLiteral(": ") +
+                        reader.errorString());
+  QImageWriter writer(JpgFileName, "jpeg");
+  if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
+    throw EPictureError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") +
+                        writer.errorString());
+}
+
+QString NombreJpgDeBmp(const QString& fileName) {
+  const QString ext = SplitPath(fileName).ext;
+  QString name = fileName;
+  if (ext == QStringLiteral(".bmp")) name.replace(QStringLiteral("bmp"), QStringLiteral("jpg"), Qt::CaseSensitive);
+  else name.replace(QStringLiteral("BMP"), QStringLiteral("jpg"), Qt::CaseSensitive);
+  if (!name.endsWith(QStringLiteral(".jpg"))) name = name.left(name.size() - ext.size()) + QStringLiteral(".jpg");
+  return name;
+}
+
+void ValidaImg(const QString& Imagen) {
+  const PathParts parts = SplitPath(Imagen);
+  const QString ext = parts.ext.toUpper();
+  quint16 w = 0, h = 0;
+  try {
+    if (ext == QStringLiteral(".JPG")) GetJPGDimensions(parts.folder + parts.name, w, h);
+    else if (ext == QStringLiteral(".PNG")) GetPNGDimensions(parts.folder + parts.name, w, h);
+  } catch (const EPictureError&) {
+    throw EPictureError(CorruptMessage(parts.name));
+  }
+}
+
+QString PictureGroup(const QByteArray& bytes, const QString& keyword) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  QString group;
+  group.reserve(40 + bytes.size() * 2 + bytes.size() / 16 + 4);
+  group += QStringLiteral("{\\pict{\\*\\picprop}");
+  group += keyword;
+  group += QStringLiteral("\\picw10\\pich10");
+  group += QChar(13);
+  for (qsizetype i = 0; i < bytes.size(); i += 16) {
+    const qsizetype end = std::min<qsizetype>(i + 16, bytes.size());
+    for (qsizetype j = i; j < end; ++j) {
+      const auto b = static_cast<unsigned char>(bytes[j]);
+      group += QChar(kDigits[b >> 4]);
+      group += QChar(kDigits[b & 15]);
+    }
+    group += QChar(13);
+  }
+  group += QChar('}');
+  return group;
+}
+
+void SetPictureErrorBox(TErrorBox box) {
+  QMutexLocker lock(&gBoxMutex);
+  gErrorBox = std::move(box);
+}
+
+void ReplaceRTFStringWithJPGOrPNGImage(QString& strRTFFile, const QString& strImageFile,
+                                       const QString& strStringToReplace) {
+  const PathParts parts = SplitPath(strImageFile);
+  if (parts.name.isEmpty() || !QFileInfo(parts.folder + parts.name).isFile()) return;
+  // An empty marker would match between every two characters of the document.
+  if (strStringToReplace.isEmpty()) return;
+  QString picture = parts.folder + parts.name;
+  if (parts.ext.toUpper() == QStringLiteral(".BMP")) {
+    const QString jpg = parts.folder + NombreJpgDeBmp(parts.name);
+    try {
+      Bmp2Jpeg(picture, jpg);
+    } catch (const EPictureError&) {
+      throw EPictureError(CorruptMessage(parts.name));
+    }
+    picture = jpg;
+  }
+
+  QFile file(picture);
+  if (!file.open(QIODevice::ReadOnly)) throw EPictureError(CorruptMessage(parts.name));
+  const QByteArray bytes = file.readAll();
+  file.close();
+
+  const QString ext = SplitPath(picture).ext.toUpper();
+  QString keyword;
+  quint16 w = 0, h = 0;
+  try {
+    if (ext == QStringLiteral(".JPG")) {
+      GetJPGDimensions(picture, w, h);
+      keyword = QStringLiteral("\\jpegblip");
+    } else if (ext == QStringLiteral(".PNG")) {
+      GetPNGDimensions(picture, w, h);
+      keyword = QStringLiteral("\\pngblip");
+    } else {
+      ShowErrorBox(QStringLiteral("ReplaceRTFStringWithImage: Image format is not supported."));
+      return;
+    }
+  } catch (const EPictureError&) {
+    throw EPictureError(CorruptMessage(parts.name));
+  }
+  strRTFFile.replace(strStringToReplace, PictureGroup(bytes, keyword), Qt::CaseSensitive);
+}
+
+QString RecibeArchivo(const QString& gStNomArchivo, const TBajarArchivo& bajar, const QString& workFolder) {
+  QString folder = workFolder.isEmpty() ? CarpetaTrabajoModulo() : workFolder;
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  QDir().mkpath(folder);
+  QString server = gStNomArchivo;
+  server.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  const qsizetype slash = server.lastIndexOf(QLatin1Char('\\'));
+  const QString name = server.mid(slash + 1);
+  const QString serverPath = server.left(slash + 1) + name;
+  const QString local = folder + NombreArchivoSeguro(name);
+  QString error;
+  if (!bajar || !bajar(serverPath, local, error)) throw EQuelvoError(QStringLiteral("Error al recuperar el archivo: ") + error);
+  return local;
+}
+
+void ProcesarImagen(const QString& pCampo, const QString& pValor, bool pBoValidarImg, const TBajarArchivo& bajar,
+                    const TRegistrarCampo& registrar, const QString& workFolder) {
+  if (pValor.isEmpty()) return;
+  const QString local = RecibeArchivo(pValor, bajar, workFolder);
+  if (pBoValidarImg) ValidaImg(local);
+  if (pCampo.compare(QStringLiteral("RUT_LOGO"), Qt::CaseInsensitive) == 0) {
+    QFile file(local);
+    if (!file.open(QIODevice::ReadOnly))
+      throw EFileError(QStringLiteral("No se puede abrir el archivo ") + local);
+    registrar(pCampo, QVariant(file.readAll()));
+  } else {
+    registrar(pCampo, QVariant(local));
+  }
+}
+
+}  // namespace quelvo::richtext
