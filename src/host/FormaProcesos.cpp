@@ -64,7 +64,7 @@ TFrmFormaProcesos::TFrmFormaProcesos(QWidget* parent) : QWidget(parent) {
   CdsGnEmpre->SetProviderName(QStringLiteral("DtsPTemporal"));
   CdsGnEmpre->SetCommandText(QStringLiteral("SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE ORDER BY COD_EMPR"));
   CdsGnEmpre->AddField(QStringLiteral("COD_EMPR"), TFieldType::ftSmallint, 0, QStringLiteral("Empresa"), ffRequired);
-  CdsGnEmpre->AddField(QStringLiteral("NOM_EMPR"), TFieldType::ftString, 80, QStringLiteral("Nombre"));
+  CdsGnEmpre->AddField(QStringLiteral("NOM_EMPR"), TFieldType::ftFixedChar, 80, QStringLiteral("Nombre"));
 
   connect(cmbEmpresa, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
     if (mFilling) return;
@@ -115,6 +115,8 @@ void TFrmFormaProcesos::cmbEmpresaChange(QObject*) {
   const qint16 code = EmpresaSeleccionada();
   Application()->SetTag(code);
   gStCodiEmpr = code ? QString::number(code) : QString();
+  // The company table stands on the selected company for whoever shows it.
+  if (CdsGnEmpre->Active() && code) CdsGnEmpre->Locate(QStringLiteral("COD_EMPR"), int(code));
 }
 
 void TFrmFormaProcesos::CambiarAltura(int height) {

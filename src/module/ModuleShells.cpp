@@ -1,6 +1,7 @@
 // Shell objects created at load time until their areas replace them.
 #include "module/ModuleShells.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -20,10 +21,18 @@ TFrmNmRpconShell::TFrmNmRpconShell(QObject* dtmNmRpcon, QObject* dtmGnLibre)
   QSDBQbe1->ExcluirCampos = QStringList{QStringLiteral("COD_EMPR")};
   BitBtnAcepta->setEnabled(false);
   auto* layout = new QVBoxLayout(ScrollContent());
-  auto* info = new QLabel(QStringLiteral("Empleados a Procesar"), ScrollContent());
-  info->setObjectName(QStringLiteral("LblShell"));
+  auto* info = new QLabel(QStringLiteral("Empresas"), ScrollContent());
+  info->setObjectName(QStringLiteral("LblEmpresas"));
   layout->addWidget(info);
-  layout->addStretch();
+  // The companies the user may use, until the contract grid takes this place.
+  auto* source = new SDataSource(this);
+  source->setObjectName(QStringLiteral("DtsGnEmpre"));
+  source->SetDataSet(CdsGnEmpre);
+  auto* grid = new TQuelvoDBgrid(ScrollContent());
+  grid->setObjectName(QStringLiteral("DBGEmpresas"));
+  grid->SetDataSource(source);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  layout->addWidget(grid, 1);
 }
 
 void TFrmNmRpconShell::FormCreate(QObject* sender) {
