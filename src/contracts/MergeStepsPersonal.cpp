@@ -115,12 +115,13 @@ void OpenCcf(TMergeRun& r) { OpenEntity(r, "CCF"); }
 QString EntityName(TMergeRun& r) { return r.FieldText("QryNmCuent", "NOM_ENTI"); }
 
 // The contract detail row and the insurers' start dates, read on every merge
-// for the dates and the fixed-concept sum.
+// for the dates and the fixed-concept sum. The work centre is selected once:
+// a result set cannot carry two columns of one name.
 void ContractLookups(TMergeRun& r) {
   const std::initializer_list<std::pair<const char*, Variant>> contract = {
       {"P_COD_EMPR", r.Company()}, {"P_COD_EMPL", r.Rec("COD_EMPL")}, {"P_NRO_CONT", r.Rec("NRO_CONT")}};
   r.detail = r.Lookup(QStringLiteral("SELECT COD_CENP, FEC_NOMB, RES_NOMB, FEC_ANTI, COD_ESCA, TIP_SALA, COD_ARBO, "
-                                     "IDE_ARBO, COD_NIV1, COD_NIV6, COD_NIV7, COD_CARE, COD_CENP, CON_FIJ1, "
+                                     "IDE_ARBO, COD_NIV1, COD_NIV6, COD_NIV7, COD_CARE, CON_FIJ1, "
                                      "CON_FIJ2, CON_FIJ3, FEC_REVI, COD_FREP, COD_TURN, EJE_CONT, MOD_ALID "
                                      "FROM NM_CONTR") +
                           ContractLookupFilter(),
