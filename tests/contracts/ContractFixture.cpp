@@ -1,0 +1,75 @@
+#include "ContractFixture.h"
+
+#include "common/TestSupport.h"
+#include "contracts/ContractCatalogue.h"
+
+namespace quelvo::test {
+
+namespace {
+
+struct TDemo {
+  TServerSettings settings;
+  std::unique_ptr<IAppServer> server;
+};
+
+TDemo& Demo() {
+  static TDemo* demo = [] {
+    auto* d = new TDemo;
+    const QString dir = NewTempDir(QStringLiteral("demo-contracts"));
+    d->settings.driver = QStringLiteral("SQLITE");
+    d->settings.databasePath = dir + QStringLiteral("/demo.sqlite");
+    d->settings.fileStoreRoot = dir + QStringLiteral("/archivos");
+    d->settings.outboxDir = dir + QStringLiteral("/salida");
+    d->settings.createDemoData = true;
+    d->server = CreateEmbeddedServer(d->settings);
+    return d;
+  }();
+  return *demo;
+}
+
+}  // namespace
+
+IAppServer& DemoServer() { return *Demo().server; }
+const TServerSettings& DemoSettings() { return Demo().settings; }
+
+void ExecDemoSql(const QString& sql, const VariantArray& values) {
+  VariantArray input{sql};
+  input += values;
+  Variant output;
+  QString error;
+  const Variant rc = DemoServer().EjecutarSQL(VarFromArray(input), output, error);
+  ASSERT_EQ(VarToInt(rc), 1) << error.toStdString() << " in " << sql.toStdString();
+}
+
+void ContractDataTest::SetUp() {
+  server = std::make_unique<TRecordingServer>(&DemoServer());
+  connection = std::make_unique<SDCOMConnection>();
+  connection->SetSharedServer(server.get());
+  gStDriver = QStringLiteral("SQLITE");
+  Application()->SetTag(company);
+  dm = std::make_unique<TDtmNmRpcon>(connection.get());
+}
+
+void ContractDataTest::TearDown() {
+  dm.reset();
+  connection.reset();
+  server.reset();
+}
+
+void ContractDataTest::OpenContracts(const QString& extraCondition) {
+  SClientDataSet* list = dm->QryNmRpcon;
+  list->Close();
+  QString text = FindCatalogueQuery(QStringLiteral("QryNmRpcon"))->Statement();
+  text += QStringLiteral("  AND (C.COD_EMPR = %1)\n").arg(Application()->Tag());
+  if (!extraCondition.isEmpty()) text += QStringLiteral("  AND ") + extraCondition + QLatin1Char('\n');
+  text += QStringLiteral("ORDER BY C.COD_EMPL, C.NRO_CONT\n");
+  list->SetCommandText(text);
+  list->Open();
+}
+
+bool ContractDataTest::GoTo(double codEmpl, const QString& nroCont) {
+  return dm->QryNmRpcon->Locate(QStringLiteral("COD_EMPL;NRO_CONT"),
+                                VarFromArray({codEmpl, nroCont.leftJustified(12, QLatin1Char(' '))}));
+}
+
+}  // namespace quelvo::test

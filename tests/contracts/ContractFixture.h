@@ -1,0 +1,89 @@
+#pragma once
+// A demo database built from db/ by the embedded server in a temporary
+// folder, shared by the contract data tests of one binary, and a server
+// wrapper that counts and can fail chosen providers.
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <memory>
+
+#include "contracts/DNmRpcon.h"
+#include "host/AppServer.h"
+#include "host/DCOMConnection.h"
+#include "host/Session.h"
+#include "server/EmbeddedServer.h"
+
+namespace quelvo::test {
+
+// Forwards every call to the embedded server; a provider named in failOn
+// fails with failMessage instead, and every provider open is recorded.
+class TRecordingServer : public IAppServer {
+ public:
+  explicit TRecordingServer(IAppServer* inner) : mInner(inner) {}
+  QSet<QString> failOn;  // upper-case provider names
+  QString failMessage = QStringLiteral("Error del servidor de prueba");
+  QStringList opened;    // providers in the order they were opened
+
+  TServerResult OpenProvider(const QString& provider, const QString& commandText,
+                             const TServerParams& params) override {
+    opened << provider;
+    if (failOn.contains(provider.toUpper())) {
+      ++mFailed;
+      throw EServerError(failMessage);
+    }
+    return mInner->OpenProvider(provider, commandText, params);
+  }
+  bool HasProvider(const QString& provider) const override { return mInner->HasProvider(provider); }
+  int ExecRemoteFunction(const QString& name, const VariantArray& input, VariantArray& output,
+                         QString& error) override {
+    return mInner->ExecRemoteFunction(name, input, output, error);
+  }
+  Variant BuscarPathProgramaArreglo(const Variant& a, const Variant& b, const Variant& c, const Variant& d,
+                                    Variant& output) override {
+    return mInner->BuscarPathProgramaArreglo(a, b, c, d, output);
+  }
+  Variant Generic(const Variant& input, Variant& output) override { return mInner->Generic(input, output); }
+  Variant EjecutarSQL(const Variant& input, Variant& output, QString& error) override {
+    return mInner->EjecutarSQL(input, output, error);
+  }
+  Variant DiviPol(const Variant& input, Variant& output, QString& error) override {
+    return mInner->DiviPol(input, output, error);
+  }
+  Variant BuscarFechaServidor() override { return mInner->BuscarFechaServidor(); }
+  Variant EjecutarPNmDiasTrabajados(const Variant& input, Variant& output, QString& error) override {
+    return mInner->EjecutarPNmDiasTrabajados(input, output, error);
+  }
+  qint64 RoundTrips() const override { return mInner->RoundTrips() + mFailed; }
+
+ private:
+  IAppServer* mInner;
+  qint64 mFailed = 0;
+};
+
+// The demo server of the test binary (created once) and its settings.
+IAppServer& DemoServer();
+const TServerSettings& DemoSettings();
+
+// Runs a statement with positional values on the demo server; fails the test
+// on a server error.
+void ExecDemoSql(const QString& sql, const VariantArray& values = {});
+
+// Each test gets a data module on a fresh recording wrapper of the demo server.
+class ContractDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Opens the contract list of the current company (optionally with an extra
+  // condition appended to the statement).
+  void OpenContracts(const QString& extraCondition = QString());
+  // Moves the contract list to the contract (employee, contract number).
+  bool GoTo(double codEmpl, const QString& nroCont);
+
+  std::unique_ptr<TRecordingServer> server;
+  std::unique_ptr<SDCOMConnection> connection;
+  std::unique_ptr<TDtmNmRpcon> dm;
+  qint16 company = 1;
+};
+
+}  // namespace quelvo::test
