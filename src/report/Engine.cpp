@@ -411,8 +411,11 @@ class TEngine {
       p.document = NewRichDocument(content, base, v.rect.width());
       p.docHeight = p.document->size().height();
     }
-    if (v.canGrow) p.rect.setHeight(std::max(v.rect.height(), p.docHeight));
-    p.splittable = v.allowSplit && p.document;
+    if (v.canGrow)
+      p.rect.setHeight(std::max(v.rect.height(), p.docHeight));
+    else
+      p.docHeight = std::min(p.docHeight, v.rect.height());  // a fixed view shows what fits
+    p.splittable = v.allowSplit && v.canGrow && p.document;
   }
 
   QImage LoadFileImage(const QString& path) {

@@ -404,3 +404,23 @@ TEST(Engine, PicturesFromBlobFitAndStretch) {
     EXPECT_EQ(pictures[0], c.expected);
   }
 }
+
+// A rich view that may not grow shows the whole lines that fit in it, on one page.
+TEST(Engine, FixedRichViewShowsWhatFits) {
+  QString text;
+  for (int i = 0; i < 100; ++i) text += QStringLiteral("Renglón %1\n").arg(i);
+  TReport report;
+  TReportPage& page = report.AddPage("Page1");
+  TBand& band = page.AddBand(TBandKind::MasterData, "D", 100);
+  auto& rich = band.Add<TRichView>("R", QRectF(0, 0, 300, 100));
+  rich.content = text.toUtf8();
+  rich.canGrow = false;
+  const TPreparedReport& r = report.Prepare();
+  ASSERT_EQ(r.PageCount(), 1);
+  const QString shown = r.pages[0].PlainText();
+  EXPECT_TRUE(shown.contains("Renglón 0\n"));
+  EXPECT_FALSE(shown.contains("Renglón 10\n"));
+  const int lines = static_cast<int>(shown.count("Renglón"));
+  EXPECT_GE(lines, 4);
+  EXPECT_LE(lines, 7);  // about 16 units a line in 100 units
+}
