@@ -622,7 +622,7 @@ for p, emprow in employee_rows:
                 new_end = end if s == n else (cur_start + seg - dt.timedelta(days=1))
                 con.insert("NM_PRORR", dict(COD_EMPR=e, COD_EMPL=ide, NRO_CONT=k["nro"], SEC_PROR=s, FEC_VEAN=prev_end, TIP_COAN=k["tip"],
                                             TIP_CONT=k["tip"], FEC_INIC=cur_start, FEC_FINA=new_end,
-                                            FEC_PROR=prev_end - dt.timedelta(days=30), NRO_RESO=f"PR-{k['nro']}-{s}", EST_PROR="A", EST_PROC="T",
+                                            FEC_PROR=prev_end - dt.timedelta(days=30), NRO_RESO=f"PR{k['nro'].replace('-', '')}-{s}", EST_PROR="A", EST_PROC="T",
                                             OBS_MOTI=rnd.choice(["Prórroga por necesidades del servicio", "Renovación acordada por las partes",
                                                                  "Prórroga automática por falta de preaviso"])))
                 prev_end = new_end

@@ -1,0 +1,203 @@
+// The same server code on PostgreSQL: a private cluster in a temporary
+// folder, reached through a unix socket, with the schema, the demo data and a
+// few provider opens.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "host/AppServer.h"
+#include "server/EmbeddedServer.h"
+
+using namespace quelvo;
+
+namespace {
+
+QString PgBin() {
+  QDir base("/usr/lib/postgresql");
+  QStringList versions = base.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  for (int i = versions.size() - 1; i >= 0; --i) {
+    const QString bin = base.filePath(versions[i] + "/bin");
+    if (QFile::exists(bin + "/initdb") && QFile::exists(bin + "/pg_ctl")) return bin;
+  }
+  return QString();
+}
+
+class PrivateCluster {
+ public:
+  bool Start(QString& why) {
+    const QString bin = PgBin();
+    if (bin.isEmpty()) {
+      why = "PostgreSQL no está instalado (/usr/lib/postgresql/*/bin/initdb)";
+      return false;
+    }
+    mDir = std::make_unique<QTemporaryDir>("/tmp/quelvo-pg-XXXXXX");
+    if (!mDir->isValid()) {
+      why = "no se pudo crear la carpeta temporal";
+      return false;
+    }
+    if (getuid() == 0) {
+      // The server refuses to run as root: the cluster belongs to another user.
+      for (const char* user : {"postgres", "nobody"}) {
+        if (passwd* pw = getpwnam(user)) {
+          mUser = user;
+          if (chown(mDir->path().toLocal8Bit().constData(), pw->pw_uid, pw->pw_gid) != 0) {
+            why = "no se pudo ceder la carpeta temporal al usuario " + mUser;
+            return false;
+          }
+          break;
+        }
+      }
+      if (mUser.isEmpty() || QStandardPaths::findExecutable("runuser").isEmpty()) {
+        why = "se ejecuta como root y no hay usuario ni runuser para el servidor";
+        return false;
+      }
+    }
+    mBin = bin;
+    mPort = 20000 + static_cast<int>(getpid() % 20000);
+    QString out;
+    if (!Run(bin + "/initdb", {"-D", Data(), "-A", "trust", "-U", "quelvo", "-E", "UTF8", "--no-sync", "--locale=C"}, out)) {
+      why = "initdb falló: " + out.right(400);
+      return false;
+    }
+    const QString options = QString("-k %1 -c listen_addresses= -p %2 -c fsync=off -c full_page_writes=off")
+                                .arg(mDir->path())
+                                .arg(mPort);
+    if (!Run(bin + "/pg_ctl", {"-D", Data(), "-l", mDir->path() + "/log", "-o", options, "-w", "-t", "30", "start"}, out)) {
+      why = "pg_ctl start falló: " + out.right(400);
+      return false;
+    }
+    mRunning = true;
+    return true;
+  }
+
+  ~PrivateCluster() {
+    if (mRunning) {
+      QString out;
+      Run(mBin + "/pg_ctl", {"-D", Data(), "-m", "immediate", "-w", "stop"}, out);
+    }
+  }
+
+  QString SocketDir() const { return mDir->path(); }
+  int Port() const { return mPort; }
+
+ private:
+  QString Data() const { return mDir->path() + "/data"; }
+
+  bool Run(const QString& program, const QStringList& args, QString& out) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setWorkingDirectory(mDir->path());
+    if (mUser.isEmpty()) p.start(program, args);
+    else p.start("runuser", QStringList{"-u", mUser, "--", program} + args);
+    if (!p.waitForFinished(60000)) {
+      out = "tiempo agotado";
+      p.kill();
+      return false;
+    }
+    out = QString::fromLocal8Bit(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  }
+
+  std::unique_ptr<QTemporaryDir> mDir;
+  QString mBin, mUser;
+  int mPort = 0;
+  bool mRunning = false;
+};
+
+TEST(PostgresServer, SchemaDemoDataAndProvidersRunOnPostgres) {
+  PrivateCluster cluster;
+  QString why;
+  if (!cluster.Start(why)) GTEST_SKIP() << "Sin PostgreSQL para la prueba: " << why.toStdString();
+
+  QTemporaryDir files;
+  TServerSettings s;
+  s.driver = "PGSQL";
+  s.pgHost = cluster.SocketDir();
+  s.pgPort = cluster.Port();
+  s.pgDatabase = "postgres";
+  s.pgUser = "quelvo";
+  s.fileStoreRoot = files.path() + "/store";
+  s.outboxDir = files.path() + "/outbox";
+  s.createDemoData = true;
+  std::unique_ptr<IAppServer> server = CreateEmbeddedServer(s);
+
+  // Typed result: the contract list of the Venezuelan company.
+  TServerResult r = server->OpenProvider(
+      "DtsPNmRpcon",
+      "SELECT E.COD_EMPR, C.COD_EMPL, E.NOM_EMPL, C.NRO_CONT, C.FEC_INGR, C.FEC_VENC, C.SUE_BASI FROM NM_CONTR C, BI_EMPLE E "
+      "WHERE (C.COD_EMPR = E.COD_EMPR) AND (C.COD_EMPL = E.COD_EMPL) AND C.COD_EMPR = :P_COD_EMPR",
+      {{"P_COD_EMPR", 2, TFieldType::ftSmallint}});
+  ASSERT_GE(r.rows.size(), 12);
+  EXPECT_EQ(r.fields[0].type, TFieldType::ftSmallint);
+  EXPECT_EQ(r.fields[3].type, TFieldType::ftFixedChar);
+  EXPECT_EQ(r.fields[3].size, 12);
+  EXPECT_EQ(r.fields[4].type, TFieldType::ftDateTime);
+  EXPECT_TRUE(VarIsDate(r.rows[0][4]));
+
+  // One parameter used twice, and the SQL Server "+" concatenation.
+  r = server->OpenProvider(
+      "DtsPAntTipCtor",
+      "SELECT TIP_CTOR FROM NM_HCTOR WHERE (COD_EMPR = :P_COD_EMPR) AND (COD_CTOR = :P_COD_CTOR) AND "
+      "(RMT_HCTO = (SELECT MAX (RMT_HCTO) FROM NM_HCTOR H, NM_CDTOR C WHERE (H.COD_EMPR = C.COD_EMPR) AND "
+      "(H.COD_CTOR = C.COD_CTOR) AND (H.TIP_CTOR <> C.TIP_CTOR) AND (H.COD_EMPR = :P_COD_EMPR) AND (H.COD_CTOR = :P_COD_CTOR)))",
+      {{"P_COD_EMPR", 2, TFieldType::ftSmallint}, {"P_COD_CTOR", 14567890.0, TFieldType::ftFloat}});
+  ASSERT_EQ(r.rows.size(), 1);
+  r = server->OpenProvider(
+      "DtsPGnEmpreUsu",
+      "SELECT EMP.NOM_EMPR FROM NM_CONTR CT, GN_NIVEL GN, GN_EMPRE EMP WHERE CT.COD_EMPR = GN.COD_EMPR AND CT.COD_ARBO = GN.COD_ARBO "
+      "AND CT.IDE_ARBO = GN.IDE_ARBO AND CT.COD_NIV1 = GN.COD_NIVE AND GN.NUM_NIVE = 1 "
+      "AND (UPPER (LTRIM (RTRIM (EMP.NOM_EMPR))) LIKE UPPER (LTRIM(RTRIM(GN.NOM_NIVE))) + '%') "
+      "AND (CT.COD_EMPR = :P_COD_EMPR) AND (CT.COD_EMPL = :P_COD_EMPL) AND (CT.NRO_CONT = :P_NRO_CONT)",
+      {{"P_COD_EMPR", 1, TFieldType::ftSmallint}, {"P_COD_EMPL", 1024567891.0, TFieldType::ftFloat},
+       {"P_NRO_CONT", QString("1017").leftJustified(12), TFieldType::ftString}});
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_TRUE(VarToStr(r.rows[0][0]).startsWith("TOSTADORA"));
+
+  // Dates bound as day counts compare with the stored timestamps.
+  r = server->OpenProvider("DtsPDiaHabil",
+                           "SELECT MIN (FEC_CALE) AS FEC_CALE FROM GN_CALEN WHERE COD_EMPR = 1 AND FEC_CALE >= :P_FEC_INIC AND TIP_DIAS = 'H'",
+                           {{"P_FEC_INIC", VarFromDate(46391.0), TFieldType::ftDateTime}});
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_DOUBLE_EQ(VarToDate(r.rows[0][0]), 46391.0);
+
+  // A statement with bound values, the T-SQL append form, and a server error.
+  Variant out;
+  QString error;
+  ASSERT_EQ(VarToInt(server->EjecutarSQL(
+                VarFromArray({"INSERT INTO GN_DLOGE (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, "
+                              "RMT_THRD, TXT_ERRO) VALUES (:U, :H, 'A', :E, :L, :U, 'QNMRPCON', :H, 0, :T)",
+                              "ADMIN", VarFromDate(46380.25), 1, 9, "uno"}),
+                out, error)),
+            1)
+      << error.toStdString();
+  ASSERT_EQ(VarToInt(server->EjecutarSQL(VarFromArray({"UPDATE GN_DLOGE SET TXT_ERRO = CAST(TXT_ERRO AS NVARCHAR(MAX)) + CHAR(13) + "
+                                                       "CHAR(10) + :T WHERE RMT_LOGP = :L",
+                                                       "dos", 9}),
+                                         out, error)),
+            1)
+      << error.toStdString();
+  r = server->OpenProvider("DtsPGnDloge", "", {{"PSM_COD_EMPR", 1, TFieldType::ftSmallint}, {"PIN_RMT_LOGP", 9, TFieldType::ftInteger},
+                                               {"PST_COD_PROG", "QNmRpcon", TFieldType::ftString}});
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_EQ(VarToStr(r.rows[0][r.FieldIndex("TXT_ERRO")]), "uno\r\ndos");
+  EXPECT_THROW(server->OpenProvider("DtsPTemporal", "SELECT NO_EXISTE FROM NM_CONTR", {}), EServerError);
+
+  // Mail settings through the remote functions.
+  VariantArray settings;
+  ASSERT_EQ(server->ExecRemoteFunction("LeerArchivoIni", {1}, settings, error), 0) << error.toStdString();
+  EXPECT_TRUE(VarToStr(settings[0]).contains("[CORREO]"));
+
+  // A second start on the same database finds the schema and keeps the data.
+  server.reset();
+  server = CreateEmbeddedServer(s);
+  r = server->OpenProvider("DtsPTemporal", "SELECT COUNT(*) AS N FROM NM_CONTR", {});
+  EXPECT_GE(VarToInt(r.rows[0][0]), 40);
+}
+
+}  // namespace
