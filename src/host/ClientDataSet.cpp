@@ -82,6 +82,35 @@ QStringList ParseStatementParams(const QString& s) {
 
 // ---- TParam / TParams --------------------------------------------------------------
 
+void TParam::SetValue(const Variant& value) {
+  mValue = value;
+  if (mDeclared || VarIsEmptyOrNull(value)) return;
+  switch (value.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+      mType = TFieldType::ftInteger;
+      break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      mType = TFieldType::ftLargeint;
+      break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      mType = TFieldType::ftFloat;
+      break;
+    case QMetaType::Bool:
+      mType = TFieldType::ftBoolean;
+      break;
+    case QMetaType::QByteArray:
+      mType = TFieldType::ftBlob;
+      break;
+    default:
+      mType = VarIsDate(value) ? TFieldType::ftDateTime : TFieldType::ftString;
+  }
+}
+
 qint32 TParam::AsInteger() const { return IsNull() ? 0 : VarToInt(mValue); }
 double TParam::AsFloat() const { return IsNull() ? 0.0 : VarToDouble(mValue); }
 double TParam::AsDateTime() const { return IsNull() ? 0.0 : VarToDate(mValue); }
@@ -654,9 +683,12 @@ bool SClientDataSet::RowMatches(const Row& row) const {
 }
 
 void SClientDataSet::RebuildVisible() {
-  mVisible.clear();
+  // Built aside: a filter that fails on a row leaves the cursor as it was.
+  QVector<int> visible;
+  visible.reserve(mRows.size());
   for (int i = 0; i < mRows.size(); ++i)
-    if (RowMatches(mRows[i])) mVisible << i;
+    if (RowMatches(mRows[i])) visible << i;
+  mVisible = std::move(visible);
 }
 
 int SClientDataSet::RecordCount() const { return Active() ? int(mVisible.size()) : 0; }
@@ -864,11 +896,19 @@ void SClientDataSet::SetFilter(const QString& expression) {
       Fail(e.Message());
     }
   }
+  if (Active() && mFiltered && (mState == TDataSetState::dsEdit || mState == TDataSetState::dsInsert)) Post();
+  const QString oldText = mFilterText;
+  const std::shared_ptr<TFilterExpression> oldFilter = mFilter;
   mFilterText = expression;
   mFilter = parsed;
   if (Active() && mFiltered) {
-    if (mState == TDataSetState::dsEdit || mState == TDataSetState::dsInsert) Post();
-    RebuildVisible();
+    try {
+      RebuildVisible();
+    } catch (...) {  // e.g. a field the table does not have: keep the old filter
+      mFilterText = oldText;
+      mFilter = oldFilter;
+      throw;
+    }
     mCursor = mVisible.isEmpty() ? -1 : 0;
     mBof = true;
     mEof = mVisible.isEmpty();
@@ -883,7 +923,12 @@ void SClientDataSet::SetFiltered(bool filtered) {
   TBookmark keep = Active() ? GetBookmark() : 0;
   mFiltered = filtered;
   if (!Active()) return;
-  RebuildVisible();
+  try {
+    RebuildVisible();
+  } catch (...) {
+    mFiltered = !filtered;
+    throw;
+  }
   mCursor = mVisible.isEmpty() ? -1 : 0;
   if (!filtered && keep) {  // lifting a filter keeps the current row
     for (int i = 0; i < mVisible.size(); ++i)

@@ -148,7 +148,8 @@ class QUELVO_HOST_EXPORT TParam {
 
   bool IsNull() const { return VarIsEmptyOrNull(mValue); }
   const Variant& Value() const { return mValue; }
-  void SetValue(const Variant& value) { mValue = value; }
+  // Without a declared type, the value's own kind gives the type.
+  void SetValue(const Variant& value);
   void Clear() { mValue = VarNull(); }
   QString AsString() const { return VarToStr(mValue); }
   qint32 AsInteger() const;

@@ -120,6 +120,10 @@ TEST(ClientDataSetParams, NamesFromStatementTextAreUniqueAndKeepValues) {
   TParam* p = ds.Params()->CreateParam("P_NRO_CONT", TFieldType::ftInteger);
   p->SetAsString("12");
   EXPECT_EQ(p->DataType(), TFieldType::ftInteger);
+  // Without one, the value's kind decides what the server binds.
+  TParam* q = ds.Params()->CreateParam("P_FEC");
+  q->SetValue(VarFromDate(44000));
+  EXPECT_EQ(q->DataType(), TFieldType::ftDateTime);
 }
 
 TEST(ClientDataSetRemote, OpensThroughTheServerWithFieldListAndParams) {
@@ -265,6 +269,7 @@ TEST(ClientDataSetFilters, ExpressionsThePartsUse) {
   t.ds.SetFilter("COD_EMPL = 7");
   for (const char* bad : {"COD_EMPL = ", "COD_EMPL = 'x", "(COD_EMPL = 7", "COD_EMPL 7"})
     EXPECT_THROW(t.ds.SetFilter(bad), EDatabaseError) << bad;
+  EXPECT_THROW(t.ds.SetFilter("NO_EXISTE = 1"), EDatabaseError);  // an unknown field
   EXPECT_EQ(t.ds.RecordCount(), 2);
   EXPECT_EQ(t.ds.Filter(), "COD_EMPL = 7");
   t.ds.SetFiltered(false);
