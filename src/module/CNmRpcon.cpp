@@ -1,9 +1,11 @@
 // Entry points of the module.
 #include "module/CNmRpcon.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <exception>
+#include <stdexcept>
 
 #include "host/Session.h"
 #include "module/ModuleFactory.h"
@@ -42,6 +44,9 @@ void ShowFailure(const std::exception& e) { Application()->ShowException(e); }
 void ShowUnknownFailure() { Application()->ShowErrorMessage(QStringLiteral("Error desconocido en el módulo CNmRpcon")); }
 
 uint32_t Load(const TLoadArguments& args) {
+  // The screens need the host's graphical application object.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    throw std::runtime_error("El módulo CNmRpcon necesita la aplicación gráfica del anfitrión");
   // A second load without an unload first releases what the first created.
   Release();
   StoreSession(args);
