@@ -41,6 +41,9 @@ TEmbeddedServer::TEmbeddedServer(const TServerSettings& settings)
   if (!mSession->TableExists(QStringLiteral("NM_CONTR"))) CreateDatabase();
 }
 
+// The schema and the demo data go in one transaction, so a failure leaves an
+// empty database that the next start creates again. When another process
+// created the schema meanwhile (two first starts at once), its work is kept.
 void TEmbeddedServer::CreateDatabase() {
   mSession->Begin();
   try {
@@ -49,6 +52,7 @@ void TEmbeddedServer::CreateDatabase() {
     mSession->Commit();
   } catch (...) {
     mSession->Rollback();
+    if (mSession->TableExists(QStringLiteral("NM_CONTR"))) return;
     throw;
   }
 }
