@@ -368,7 +368,7 @@ TEST(ClientDataSetPackets, LoadsAWindowsPacketAndRejectsBadOnes) {
       "<FIELD attrname=\"Codigo\" fieldtype=\"i2\"/><FIELD attrname=\"Fijo\" fieldtype=\"string\" WIDTH=\"4\" SUBTYPE=\"FixedChar\"/>"
       "</FIELDS><PARAMS CHANGE_LOG=\"1 0 4 2 0 4 3 1 8\"/></METADATA><ROWDATA>"
       "<ROW RowState=\"4\" Fecha=\"20140131T10:11:12000\" Tipo=\"ERROR\" Clave=\"1234\" Mensaje=\"No existe contrato del se\xf1or Pe\xf1" "a\" Codigo=\"5\" Fijo=\"AB\"/>"
-      "<ROW RowState=\"4\" Fecha=\"20140201T00:00:00000\" Tipo=\"WARNING\" Mensaje=\"antes\"/>"
+      "<ROW RowState=\"4\" Fecha=\"20140201T00:00:00000\" Tipo=\"WARNING\" Mensaje=\"antes\" Clave=\"Mu&#241;oz\"/>"
       "<ROW RowState=\"8\" Mensaje=\"despu\xe9s\"/>"
       "</ROWDATA></DATAPACKET>";
   const QString file = QDir(test::NewTempDir()).filePath("errores.xml");
@@ -383,7 +383,7 @@ TEST(ClientDataSetPackets, LoadsAWindowsPacketAndRejectsBadOnes) {
   ds.SetFilter("TIPO = 'WARNING'");
   ds.SetFiltered(true);
   EXPECT_EQ(ds.FieldByName("Mensaje")->AsString(), QString::fromUtf8("después"));
-  EXPECT_TRUE(ds.FieldByName("Clave")->IsNull());
+  EXPECT_EQ(ds.FieldByName("Clave")->AsString(), QString::fromUtf8("Muñoz"));  // escaped characters
 
   // A broken packet fails and leaves the loaded table as it was.
   for (const char* bad : {"<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS></METADATA>"
