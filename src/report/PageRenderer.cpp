@@ -9,6 +9,7 @@
 #include <QTextList>
 
 #include "report/ReportCommon.h"
+#include <QFontMetricsF>
 #include "report/RichContent.h"
 
 namespace quelvo::report {
@@ -64,6 +65,44 @@ QString TPreparedPage::PlainText() const {
 
 namespace {
 
+// The marker of a list item whose first line is painted line by line (the
+// document paints markers only with whole blocks); drawn as the document
+// draws it: a shape for bullets, the item's text for numbers.
+void DrawListMarker(QPainter& p, const QTextBlock& block, const QPointF& origin, const QTextLine& first) {
+  const QTextListFormat::Style style = block.textList()->format().style();
+  const QFont font = block.charFormat().font();
+  const QFontMetricsF fm(font, ReferenceDevice());
+  const QPointF pos = origin + first.position();
+  const double space = fm.horizontalAdvance(QLatin1Char(' '));
+  p.save();
+  const QBrush brush = block.charFormat().foreground().style() != Qt::NoBrush ? block.charFormat().foreground() : QBrush(Qt::black);
+  if (style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle || style == QTextListFormat::ListSquare) {
+    const double size = fm.lineSpacing() / 3;
+    QRectF r(pos, QSizeF(size, size));
+    r.translate(-space - size, fm.height() / 2 - size / 2);
+    p.setPen(QPen(brush, 0));
+    if (style == QTextListFormat::ListDisc) {
+      p.setBrush(brush);
+      p.drawEllipse(r);
+    } else if (style == QTextListFormat::ListCircle) {
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(r);
+    } else {
+      p.fillRect(r, brush);
+    }
+  } else {
+    const QString marker = block.textList()->itemText(block);
+    QTextLayout markerLayout(marker, font, ReferenceDevice());
+    markerLayout.beginLayout();
+    QTextLine line = markerLayout.createLine();
+    line.setLineWidth(1000);
+    markerLayout.endLayout();
+    p.setPen(QPen(brush, 0));
+    markerLayout.draw(&p, QPointF(pos.x() - space - line.naturalTextWidth(), pos.y() + first.ascent() - line.ascent()));
+  }
+  p.restore();
+}
+
 // A paragraph cut between pages has its lines painted one by one, so that
 // each line is in the PDF exactly once; the rest of the slice is painted by
 // the document itself, restricted to the blocks that lie wholly inside it.
@@ -103,7 +142,9 @@ void DrawRichFragment(QPainter& p, const TRichFragment& f) {
     for (int i = 0; i < tl->lineCount(); ++i) {
       const QTextLine line = tl->lineAt(i);
       const double y = origin.y() + line.y();
-      if (y >= top - eps && y + line.height() <= bottom + eps) line.draw(&p, origin);
+      if (y < top - eps || y + line.height() > bottom + eps) continue;
+      line.draw(&p, origin);
+      if (i == 0 && block.textList()) DrawListMarker(p, block, origin, line);
     }
   }
   p.restore();
