@@ -232,11 +232,16 @@ static QString FieldFail(const TField& f, const Variant& v, const char* kind) {
 qint32 TField::AsInteger() const {
   Variant v = Value();
   if (VarIsNull(v)) return 0;
+  qint64 n = 0;
   try {
-    return static_cast<qint32>(VarToInt64(v));
+    n = VarToInt64(v);
   } catch (const EVariantError&) {
     throw EDatabaseError(FieldFail(*this, v, "un número entero válido"));
   }
+  // An identification number beyond 32 bits is read with AsLargeInt or AsFloat.
+  if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+    throw EDatabaseError(QStringLiteral("El valor %1 del campo '%2' no cabe en un entero de 32 bits").arg(n).arg(mName));
+  return static_cast<qint32>(n);
 }
 
 qint64 TField::AsLargeInt() const {

@@ -66,6 +66,11 @@ TEST(ClientDataSetFields, TypedConversionsPaddingAndErrors) {
   EXPECT_EQ(ds.FieldByName("NOM_EMPL")->AsString(), "MARÍA JOSÉ");  // text n cut to n
   EXPECT_DOUBLE_EQ(ds.FieldByName("FEC_INGR")->AsDateTime(), Day(2022, 12, 20));
   EXPECT_DOUBLE_EQ(ds.FieldByName("COD_EMPL")->AsFloat(), 1234567890.0);
+  ds.Edit();
+  ds.FieldByName("COD_EMPL")->SetAsFloat(3012345678.0);  // a 10-digit identification
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("COD_EMPL")->AsLargeInt(), 3012345678LL);
+  EXPECT_THROW(ds.FieldByName("COD_EMPL")->AsInteger(), EDatabaseError);  // never wrapped
   EXPECT_TRUE(ds.FieldByName("NRO_CONT")->IsNull());
   EXPECT_EQ(ds.FieldByName("NRO_CONT")->AsInteger(), 0);
   EXPECT_FALSE(ds.FieldByName("RUT_LOGO")->Visible());
