@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QMouseEvent>
 
 #include "FakeServer.h"
@@ -217,4 +223,49 @@ TEST(DataAwareComponents, GridFollowsTheDataSetAndHelpLinksOpenPrograms) {
   QApplication::sendEvent(&a, &press);
   QApplication::sendEvent(&b, &press);
   EXPECT_EQ(opened, QStringList{"/opt/quelvo/QNmPacnt"});
+}
+
+TEST(QueryByExample, TheDialogBuildsConditionsFromWhatTheUserTypes) {
+  Fixture f;
+  f.qbe.PregTodo = true;
+  QStringList asked;
+  f.qbe.Confirmar = [&](const QString& q) {
+    asked << q;
+    return false;
+  };
+  auto fill = [](const QString& field, const QString& op, const QString& value, bool accept) {
+    QTimer::singleShot(0, [=]() {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* campo = dialog->findChild<QComboBox*>("CmbCampo");
+      campo->setCurrentIndex(campo->findData(field));
+      dialog->findChild<QComboBox*>("CmbOperador")->setCurrentText(op);
+      dialog->findChild<QLineEdit*>("EdtValor")->setText(value);
+      for (auto* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "A&gregar") b->click();
+      accept ? dialog->accept() : dialog->reject();
+    });
+  };
+  // What the user types stays a value: the quote is doubled.
+  fill("NOM_EMPL", "=", "x' OR '1'='1", true);
+  ASSERT_TRUE(f.qbe.Ejecutar());
+  EXPECT_EQ(f.qbe.Condiciones(), QStringList{"E.NOM_EMPL = 'x'' OR ''1''=''1'"});
+  EXPECT_TRUE(f.fake->lastCommand.endsWith("AND (E.NOM_EMPL = 'x'' OR ''1''=''1')\n"));
+
+  // A value that is not a number adds nothing; with no condition the user is
+  // asked before every row is brought, and saying no changes nothing.
+  const QString before = f.fake->lastCommand;
+  f.qbe.LimpiarCondiciones();
+  fill("COD_EMPL", "=", "7 OR 1=1", true);
+  QTimer::singleShot(50, []() {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+  });
+  EXPECT_FALSE(f.qbe.Ejecutar());
+  EXPECT_EQ(asked.size(), 1);
+  EXPECT_EQ(f.fake->lastCommand, before);
+
+  // Cancelling keeps the dataset as it was.
+  fill("COD_EMPL", "=", "7", false);
+  EXPECT_FALSE(f.qbe.Ejecutar());
+  EXPECT_EQ(f.fake->lastCommand, before);
 }
