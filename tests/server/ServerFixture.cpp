@@ -6,7 +6,6 @@ std::unique_ptr<IAppServer> DemoServerTest::sServer;
 TServerSettings DemoServerTest::sSettings;
 
 void DemoServerTest::SetUpTestSuite() {
-  if (sServer) return;
   const QString dir = NewTempDir("demo-server");
   sSettings.driver = "SQLITE";
   sSettings.databasePath = dir + "/demo.sqlite";
@@ -16,6 +15,7 @@ void DemoServerTest::SetUpTestSuite() {
   sServer = CreateEmbeddedServer(sSettings);
 }
 
-void DemoServerTest::TearDownTestSuite() {}
+// The server closes its database while the application object still exists.
+void DemoServerTest::TearDownTestSuite() { sServer.reset(); }
 
 }  // namespace quelvo::test
