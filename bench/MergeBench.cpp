@@ -1,0 +1,76 @@
+// One whole template merge on the embedded server, queries and server calls
+// included: the demo database's fixed-term contract template merged for a
+// demo contract. Reports merges per second.
+//
+//   bench_merge [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "contracts/DNmRpcon.h"
+#include "contracts/MergeContract.h"
+#include "contracts/MergeEngine.h"
+#include "host/ClientDataSet.h"
+#include "host/DCOMConnection.h"
+#include "host/Session.h"
+#include "server/EmbeddedServer.h"
+
+using namespace quelvo;
+
+namespace {
+
+struct TBenchMerge {
+  QTemporaryDir dir;
+  std::unique_ptr<IAppServer> server;
+  SDCOMConnection connection;
+  std::unique_ptr<TDtmNmRpcon> dm;
+  QString text;
+
+  TBenchMerge() {
+    TServerSettings settings;
+    settings.databasePath = dir.path() + "/demo.db";
+    settings.fileStoreRoot = dir.path() + "/files";
+    settings.outboxDir = dir.path() + "/outbox";
+    settings.createDemoData = true;
+    server = CreateEmbeddedServer(settings);
+    connection.SetSharedServer(server.get());
+    dm = std::make_unique<TDtmNmRpcon>(&connection);
+    // The first contract of the demo company, with its fixed-term template.
+    SClientDataSet& list = *dm->QryNmRpcon;
+    Application()->SetTag(1);
+    list.Open();
+    const double employee = list.FieldByName("COD_EMPL")->AsFloat();
+    const QString contract = list.FieldByName("NRO_CONT")->AsString().trimmed();
+    text = PosicionarContrato(*dm, {1, 1, employee, contract});
+  }
+};
+
+void BM_MergeDemoTemplate(benchmark::State& state) {
+  static TBenchMerge fixture;
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    const QString merged = CuerpoReporte(*fixture.dm, fixture.text);
+    bytes += merged.size();
+    benchmark::DoNotOptimize(merged);
+  }
+  state.counters["merges/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(bytes * 2);
+}
+BENCHMARK(BM_MergeDemoTemplate)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", home.path().toUtf8());
+  qputenv("QUELVO_HOME", home.path().toUtf8());
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,85 @@
+// The demo templates merged for demo contracts of several kinds, on the
+// embedded server's demo database, compared with expected files kept beside
+// this test (QUELVO_UPDATE_EXPECTED=1 rewrites them; check every changed
+// value by hand before keeping them).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "TestSupport.h"
+#include "contracts/DNmRpcon.h"
+#include "contracts/MergeContract.h"
+#include "contracts/MergeEngine.h"
+#include "contracts/MergeValues.h"
+#include "host/DCOMConnection.h"
+#include "server/EmbeddedServer.h"
+#include "util/DateTime.h"
+
+using namespace quelvo;
+
+namespace {
+
+class MergeDemoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const QString dir = test::NewTempDir("merge-demo");
+    TServerSettings settings;
+    settings.databasePath = dir + "/demo.db";
+    settings.fileStoreRoot = dir + "/files";
+    settings.outboxDir = dir + "/outbox";
+    settings.createDemoData = true;
+    sServer = CreateEmbeddedServer(settings).release();
+    sConnection = new SDCOMConnection();
+    sConnection->SetSharedServer(sServer);
+    sDm = new TDtmNmRpcon(sConnection);
+    merge::SetMergeClock([] { return EncodeDateTime(2026, 11, 20, 9, 15, 0); });
+  }
+
+  static void TearDownTestSuite() {
+    merge::SetMergeClock(nullptr);
+    delete sDm;
+    delete sConnection;
+    delete sServer;
+  }
+
+  static inline IAppServer* sServer = nullptr;
+  static inline SDCOMConnection* sConnection = nullptr;
+  static inline TDtmNmRpcon* sDm = nullptr;
+};
+
+TEST_F(MergeDemoTest, DemoTemplatesMergeToTheirExpectedFiles) {
+  struct Case {
+    qint16 company;
+    int code;
+    double employee;
+    const char* contract;
+    const char* file;
+  } cases[] = {
+      {1, 1, 1015678234, "1006", "demo-1-termino-fijo-1006.rtf"},      // three extensions
+      {1, 1, 1032890456, "1007", "demo-1-termino-fijo-1007.rtf"},
+      {1, 2, 79456123, "1002", "demo-1-indefinido-1002.rtf"},
+      {1, 3, 1015678234, "1006", "demo-1-otrosi-1006.rtf"},            // latest extension's dates
+      {1, 5, 17123456, "0412", "demo-1-terminacion-0412.rtf"},        // ended contract
+      {1, 6, 79456123, "1002", "demo-1-vacaciones-1002.rtf"},         // vacation group
+      {1, 10, 52678123, "1015", "demo-1-certificado-1015.rtf"},       // service contract
+      {2, 3, 16789012, "V-0105", "demo-2-destinatario-V-0105.rtf"},   // driver, second company
+      {2, 4, 22345678, "V-0113", "demo-2-preaviso-V-0113.rtf"},       // "obra o labor"
+  };
+  const bool update = qEnvironmentVariableIsSet("QUELVO_UPDATE_EXPECTED");
+  for (const Case& c : cases) {
+    const QString text = PosicionarContrato(*sDm, {c.company, c.code, c.employee, c.contract});
+    ASSERT_FALSE(text.isEmpty()) << c.file;
+    const QString merged = CuerpoReporte(*sDm, text);
+    const QString path = test::SourcePath(QStringLiteral("tests/contracts/expected/") + c.file);
+    if (update) test::WriteFileBytes(path, merged.toUtf8());
+    const QString expected = QString::fromUtf8(test::ReadFileBytes(path));
+    if (merged != expected) {
+      qsizetype at = 0;
+      while (at < merged.size() && at < expected.size() && merged[at] == expected[at]) ++at;
+      ADD_FAILURE() << c.file << " differs at " << at << ":\n  got      " << merged.mid(at, 80).toStdString()
+                    << "\n  expected " << expected.mid(at, 80).toStdString();
+    }
+  }
+}
+
+}  // namespace
