@@ -329,6 +329,9 @@ bool TQPField::Ejecutar() {
   const int chosen = Chooser ? Chooser(rows, Titulo, Titulos) : ShowListDialog(rows, Titulo, Titulos);
   if (chosen < 0 || chosen >= rows.RecordCount()) return false;
   rows.SetRecNo(chosen + 1);
+  // The set-up may name the returned columns in Valores; they are kept in
+  // ValoresCampos, since Valores then receives the chosen values.
+  if (ValoresCampos.isEmpty() && !Valores.isEmpty()) ValoresCampos = Valores;
   QStringList values;
   const QStringList columns = ValoresCampos.isEmpty() ? Variables : ValoresCampos;
   for (const QString& c : columns) values << rows.FieldByName(c)->AsString().trimmed();

@@ -269,3 +269,33 @@ TEST(QueryByExample, TheDialogBuildsConditionsFromWhatTheUserTypes) {
   EXPECT_FALSE(f.qbe.Ejecutar());
   EXPECT_EQ(f.fake->lastCommand, before);
 }
+
+TEST(LookupButton, ConfirmedRowLeavesItsValues) {
+  auto* fake = new test::FakeServer;
+  TServerResult templates;
+  templates.fields = {{"COD_TREP", TFieldType::ftSmallint, 0}, {"NOM_TREP", TFieldType::ftFixedChar, 10},
+                      {"TIP_REPO", TFieldType::ftFixedChar, 1}};
+  templates.rows = {{1, "CONTRATO", "C"}, {2, "VENCIMIENT", "V"}};
+  fake->results.insert("DTSPTEMPORAL", templates);
+  SDCOMConnection cnx;
+  cnx.SetServer(std::unique_ptr<IAppServer>(fake));
+  TQPField lookup;
+  lookup.Connection = &cnx;
+  lookup.Variables = {"COD_TREP", "NOM_TREP"};
+  lookup.Valores = {"COD_TREP", "NOM_TREP"};
+  lookup.Sql = " SELECT COD_TREP, NOM_TREP, TIP_REPO  FROM NM_PACNT  WHERE (COD_EMPR = 1) ";
+  int pick = 1;
+  lookup.Chooser = [&](SClientDataSet& rows, const QString&, const QStringList&) {
+    EXPECT_EQ(rows.RecordCount(), 2);
+    return pick;
+  };
+  ASSERT_TRUE(lookup.Ejecutar());
+  EXPECT_EQ(fake->lastCommand, lookup.Sql);
+  EXPECT_EQ(lookup.Valores, (QStringList{"2", "VENCIMIENT"}));
+  pick = 0;
+  ASSERT_TRUE(lookup.Ejecutar());  // the column names were kept
+  EXPECT_EQ(lookup.Valores, (QStringList{"1", "CONTRATO"}));
+  pick = -1;  // cancelled: the values stay
+  EXPECT_FALSE(lookup.Ejecutar());
+  EXPECT_EQ(lookup.Valores, (QStringList{"1", "CONTRATO"}));
+}
