@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTextTable>
 #include <algorithm>
 #include <optional>
 
@@ -38,8 +39,33 @@ struct TMeasuredBand {
 // Where a rich document may be cut: line extents and forced page breaks.
 struct TCutMap {
   std::vector<std::pair<double, double>> lines;  // top, bottom, sorted by bottom
+  std::vector<std::pair<double, double>> rows;   // table rows, kept whole where they fit
   std::vector<double> breaks;                    // sorted
+  std::vector<double> candidates;                // where a cut may fall: line ends, row edges; sorted
 };
+
+void CollectTableRows(const QTextDocument& doc, QTextFrame* frame, std::vector<std::pair<double, double>>& rows) {
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  for (QTextFrame* child : frame->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(child)) {
+      for (int r = 0; r < table->rows(); ++r) {
+        double top = 1e300, bottom = -1e300;
+        for (int c = 0; c < table->columns(); ++c) {
+          const QTextTableCell cell = table->cellAt(r, c);
+          if (!cell.isValid() || cell.row() != r) continue;  // a cell spanning from a row above
+          for (QTextBlock b = doc.findBlock(cell.firstPosition()); b.isValid() && b.position() <= cell.lastPosition();
+               b = b.next()) {
+            const QRectF br = layout->blockBoundingRect(b);
+            top = std::min(top, br.top());
+            bottom = std::max(bottom, br.bottom());
+          }
+        }
+        if (bottom > top) rows.emplace_back(top, bottom);
+      }
+    }
+    CollectTableRows(doc, child, rows);
+  }
+}
 
 TCutMap BuildCutMap(const QTextDocument& doc) {
   TCutMap map;
@@ -57,32 +83,39 @@ TCutMap BuildCutMap(const QTextDocument& doc) {
     if (policy & QTextFormat::PageBreak_AlwaysBefore) map.breaks.push_back(br.top());
     if (policy & QTextFormat::PageBreak_AlwaysAfter) map.breaks.push_back(br.bottom());
   }
+  CollectTableRows(doc, doc.rootFrame(), map.rows);
+  for (const auto& l : map.lines) map.candidates.push_back(l.second);
+  for (const auto& r : map.rows) {
+    map.candidates.push_back(r.first);
+    map.candidates.push_back(r.second);
+  }
+  std::sort(map.candidates.begin(), map.candidates.end());
   std::sort(map.lines.begin(), map.lines.end(), [](auto& a, auto& b) { return a.second < b.second; });
   std::sort(map.breaks.begin(), map.breaks.end());
   return map;
 }
 
-// The lowest position in (from, limit] where no line is cut; from when none.
-// A forced break inside the range wins.
+// The lowest position in (from, limit] where no line is cut, and no table
+// row either when one can be kept whole; from when there is none. A forced
+// break inside the range wins.
 double FindCut(const TCutMap& map, double from, double limit) {
   for (double b : map.breaks)
     if (b > from + kEpsilon && b <= limit + kEpsilon) return b;
-  double best = from;
-  for (auto it = map.lines.rbegin(); it != map.lines.rend(); ++it) {
-    const double c = it->second;
-    if (c > limit + kEpsilon || c <= from + kEpsilon) continue;
-    bool crosses = false;
-    for (const auto& l : map.lines)
-      if (l.first < c - kEpsilon && l.second > c + kEpsilon) {
-        crosses = true;
-        break;
-      }
-    if (!crosses) {
-      best = c;
-      break;
+  auto crosses = [](const std::vector<std::pair<double, double>>& spans, double c) {
+    for (const auto& l : spans)
+      if (l.first < c - kEpsilon && l.second > c + kEpsilon) return true;
+    return false;
+  };
+  for (bool keepRows : {true, false}) {
+    for (auto it = map.candidates.rbegin(); it != map.candidates.rend(); ++it) {
+      const double c = *it;
+      if (c > limit + kEpsilon || c <= from + kEpsilon) continue;
+      if (crosses(map.lines, c) || (keepRows && crosses(map.rows, c))) continue;
+      return c;
     }
+    if (map.rows.empty()) break;
   }
-  return best;
+  return from;
 }
 
 QVector<TPrimitive> FrameItems(const TFrame& frame, const QRectF& rect) {

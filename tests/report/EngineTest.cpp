@@ -424,3 +424,36 @@ TEST(Engine, FixedRichViewShowsWhatFits) {
   EXPECT_GE(lines, 4);
   EXPECT_LE(lines, 7);  // about 16 units a line in 100 units
 }
+
+// A long table continues on the next page between two rows: no row is cut,
+// every cell is printed once.
+TEST(Engine, TablesSplitBetweenRows) {
+  if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  QString html = "<table border=\"1\" cellpadding=\"3\">";
+  for (int i = 0; i < 90; ++i)
+    html += QStringLiteral("<tr><td>Fila %1</td><td>Concepto de la fila %1 con un texto que ocupa dos renglones en su celda angosta</td></tr>")
+                .arg(i, 2, 10, QChar('0'));
+  html += "</table>";
+  TReport report;
+  TReportPage& page = report.AddPage("Page1");
+  page.AddBand(TBandKind::MasterData, "D", 10).Add<TRichView>("R", QRectF(0, 0, 300, 10)).content = html.toUtf8();
+  const TPreparedReport& r = report.Prepare();
+  ASSERT_GE(r.PageCount(), 2);
+  const QString pdf = QDir(quelvo::test::NewTempDir("table")).filePath("tabla.pdf");
+  ExportPdf(r, pdf);
+  const QString text = RunTool("pdftotext", {pdf, "-"}).simplified();
+  for (int i = 0; i < 90; ++i) {
+    const QString n = QStringLiteral("%1").arg(i, 2, 10, QChar('0'));
+    EXPECT_EQ(text.count("Fila " + n + " "), 1) << n.toStdString();
+    EXPECT_EQ(text.count("Concepto de la fila " + n + " "), 1) << n.toStdString();
+  }
+  // Each page ends at a row's edge: the slice of page 1 ends with a whole row.
+  const auto& first = std::get<TRichFragment>(r.pages[0].items[0]);
+  const QString firstText = r.pages[0].PlainText();
+  const QString secondText = r.pages[1].PlainText();
+  EXPECT_GT(first.rect.height(), 500);
+  for (int i = 0; i < 90; ++i) {
+    const QString n = QStringLiteral("fila %1 ").arg(i, 2, 10, QChar('0'));
+    EXPECT_FALSE(firstText.contains(n) && secondText.contains(n)) << "row cut: " << n.toStdString();
+  }
+}
