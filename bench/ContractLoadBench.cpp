@@ -1,7 +1,7 @@
 // One per-contract load (the after-scroll loader's thirteen queries) on the
-// embedded server: over the demo data, and over the demo data with a
-// generated company of 10,000 contracts, so that the two figures show that
-// a load does not grow with the number of contracts of the company.
+// embedded server: over the demo data, and over two generated companies of
+// the same shape with 100 and 10,000 contracts, whose figures show that a
+// load does not grow with the number of contracts of the company.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -90,23 +90,28 @@ struct TFixture {
   std::unique_ptr<IAppServer> server;
   std::unique_ptr<SDCOMConnection> connection;
   std::unique_ptr<TDtmNmRpcon> dm;
-  qint16 company;
+  qint16 company = 1;
   int rows = 0;
 };
 
-std::unique_ptr<TFixture> MakeFixture(const QString& name, int generated) {
+// The demo database, with two generated companies of the same shape: 900
+// with 100 contracts and 901 with 10,000.
+TServerSettings Database() {
+  static const TServerSettings settings = [] {
+    TServerSettings s = Settings(QStringLiteral("demo"));
+    CreateEmbeddedServer(s);  // builds the demo database
+    GenerateCompany(s.databasePath, 900, 100);
+    GenerateCompany(s.databasePath, 901, 10000);
+    s.createDemoData = false;
+    return s;
+  }();
+  return settings;
+}
+
+std::unique_ptr<TFixture> MakeFixture(qint16 company) {
   auto f = std::make_unique<TFixture>();
-  const TServerSettings s = Settings(name);
-  f->server = CreateEmbeddedServer(s);  // builds the demo database
-  f->company = 1;
-  if (generated > 0) {
-    f->server.reset();
-    GenerateCompany(s.databasePath, 900, generated);
-    TServerSettings again = s;
-    again.createDemoData = false;
-    f->server = CreateEmbeddedServer(again);
-    f->company = 900;
-  }
+  f->server = CreateEmbeddedServer(Database());
+  f->company = company;
   f->connection = std::make_unique<SDCOMConnection>();
   f->connection->SetSharedServer(f->server.get());
   gStDriver = QStringLiteral("SQLITE");
@@ -116,31 +121,55 @@ std::unique_ptr<TFixture> MakeFixture(const QString& name, int generated) {
   list->SetCommandText(list->CommandText() + QStringLiteral("  AND (C.COD_EMPR = %1)\n").arg(f->company));
   list->Open();
   f->rows = list->RecordCount();
+  // Warm the server's caches so that every figure is a steady-state one.
+  for (int i = 0; i < 200; ++i) {
+    list->Next();
+    if (list->Eof()) list->First();
+  }
   return f;
 }
 
-void Load(benchmark::State& state, TFixture& f) {
+// Moves through the first `span` contracts of the list (all when 0).
+void Load(benchmark::State& state, TFixture& f, int span = 0) {
   Application()->SetTag(f.company);
   SClientDataSet* list = f.dm->QryNmRpcon;
   for (auto _ : state) {
     list->Next();
-    if (list->Eof()) list->First();
+    if (list->Eof() || (span > 0 && list->RecNo() > span)) list->First();
   }
   state.counters["contracts"] = f.rows;
   state.counters["loads/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Every contract of the first demo company in turn.
 void BM_LoadDemo(benchmark::State& state) {
-  static auto f = MakeFixture(QStringLiteral("demo"), 0);
+  static auto f = MakeFixture(1);
   Load(state, *f);
 }
 BENCHMARK(BM_LoadDemo)->Unit(benchmark::kMicrosecond);
 
+// The same contract data in a company of 100 and in one of 10,000 contracts:
+// the two figures must match.
+void BM_LoadCompanyOf100(benchmark::State& state) {
+  static auto f = MakeFixture(900);
+  Load(state, *f);
+}
+BENCHMARK(BM_LoadCompanyOf100)->Unit(benchmark::kMicrosecond);
+
 void BM_LoadCompanyOf10000(benchmark::State& state) {
-  static auto f = MakeFixture(QStringLiteral("big"), 10000);
+  static auto f = MakeFixture(901);
   Load(state, *f);
 }
 BENCHMARK(BM_LoadCompanyOf10000)->Unit(benchmark::kMicrosecond);
+
+// The large company, moving among its first 100 contracts only: the same
+// working set as the small company, so the figure isolates the cost of the
+// company's size from the database cache.
+void BM_LoadCompanyOf10000First100(benchmark::State& state) {
+  static auto f = MakeFixture(901);
+  Load(state, *f, 100);
+}
+BENCHMARK(BM_LoadCompanyOf10000First100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
