@@ -467,7 +467,11 @@ class TEngine {
       if (!ds->HasField(v.dataField))
         throw ReportError(
             QStringLiteral("El campo \"%1\" no existe en el conjunto de datos \"%2\".").arg(v.dataField, v.dataSetAlias));
-      image = QImage::fromData(ds->FieldValue(v.dataField).toByteArray());
+      const QVariant value = ds->FieldValue(v.dataField);
+      if (!v.fieldHoldsPath)
+        image = QImage::fromData(value.toByteArray());
+      else if (!ValueText(value).trimmed().isEmpty())
+        image = LoadFileImage(ValueText(value).trimmed());
     } else if (!v.fileVariable.isEmpty()) {
       QVariant path;
       mReport.GetVariable(v.fileVariable, path);

@@ -90,8 +90,9 @@ enum class TPictureMode { Fit, Stretch, OwnSize };
 class TPictureView : public TView {
  public:
   TViewKind Kind() const override { return TViewKind::Picture; }
-  QString dataSetAlias;  // with dataField: a blob field holding the picture bytes
+  QString dataSetAlias;  // with dataField: a blob field holding the picture bytes,
   QString dataField;
+  bool fieldHoldsPath = false;  // or, when set, a text field holding the picture's path
   QString fileName;      // or a file
   QString fileVariable;  // or a file whose path this variable answers
   QImage image;          // or this picture

@@ -293,8 +293,22 @@ TEST(Engine, PicturesOwnSizeAlignmentAndErrors) {
   pic.hAlign = Qt::AlignLeft;
   EXPECT_NEAR(first().left(), MmToUnits(20), 0.01);
 
+  // The path may come from a field (RUT_CABE of the header/footer table); an empty one prints nothing.
+  const QString folder = quelvo::test::NewTempDir("pic");
+  logo.save(QDir(folder).filePath("cabecera.png"));
+  TMemoryDataSet cabPie({"RUT_CABE"});
+  cabPie.AddRow({QDir(folder).filePath("cabecera.png")});
+  cabPie.First();
+  report.SetDataSet("CdsCabPie", &cabPie);
   pic.image = QImage();
-  pic.fileName = QDir(quelvo::test::NewTempDir("pic")).filePath("no-existe.png");
+  pic.dataSetAlias = "CdsCabPie";
+  pic.dataField = "RUT_CABE";
+  pic.fieldHoldsPath = true;
+  EXPECT_NEAR(first().width(), 300, 0.01);
+  cabPie.SetFieldValue("RUT_CABE", "");
+  EXPECT_EQ(report.Prepare().pages[0].items.size(), 0);
+  pic.dataSetAlias.clear();
+  pic.fileName = QDir(folder).filePath("no-existe.png");
   EXPECT_EQ(ErrorOf([&] { report.Prepare(); }), QStringLiteral("No se puede leer la imagen \"%1\".").arg(pic.fileName));
 }
 
