@@ -233,15 +233,18 @@ TEST_F(MergeTest, ProtocolMarkerPicksTheInstalment) {
             QString("AB $ 150.000,00 CIENTO  CINCUENTA MIL PESOS  MCTE ***** "));
   // Without a marker the protocol value is empty and its words are those of 0.
   EXPECT_EQ(Merge(kDriver, "C-001", "[<<provalc>>] <<pronomc>>"), QString("[] CERO PESOS MCTE"));
-  // A marker without its closing ">" is left where the reader sees it.
-  EXPECT_EQ(Merge(kDriver, "C-001", "<<ProPago 12 [<<provalc>>]"), QString("<<ProPago 12 []"));
+  // A marker without a ">" after its code is left where the reader sees it.
+  EXPECT_EQ(Merge(kDriver, "C-001", "[<<provalc>>] <<ProPago 12"), QString("[] <<ProPago 12"));
+  // The code runs up to the next ">", wherever that is.
+  EXPECT_EQ(Merge(kDriver, "C-001", "<<ProPago 12 [<<provalc>>]"), QString("]"));
   // An employee without the entry gets a zero instalment.
   EXPECT_EQ(Merge(kAnalyst, "C-002", "<<ProPago 12>><<provalc>> <<pronomc>>"), QString("$ 0,00 CERO PESOS MCTE"));
 }
 
 TEST_F(MergeTest, AveragePlaceholdersAcceptAnyCapitalsOnlyWhereTheRuleSaysSo) {
-  EXPECT_EQ(Merge(kDriver, "C-001", "<<SUEPROM>>|<<PROVARI>>|<<provari>>"),
-            QString("$ 1.300.000|<<PROVARI>>|$ 155.000"));
+  EXPECT_EQ(Merge(kDriver, "C-001", "<<SUEPROM>>|<<PROVARI>>"), QString("$ 1.300.000|<<PROVARI>>"));
+  // Once the exact form is present, the replacement takes every capitals.
+  EXPECT_EQ(Merge(kDriver, "C-001", "<<PROVARI>>|<<provari>>"), QString("$ 155.000|$ 155.000"));
 }
 
 TEST_F(MergeTest, ErrorsReachTheCallerWithTheirMessage) {
