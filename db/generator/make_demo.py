@@ -904,6 +904,16 @@ T["contrato_catedra"] = [
     ("sign", "<<imageag>>"),
 ]
 
+T["anexo_datos_contrato"] = [
+    ("center", "<<imageng>>"),
+    ("title", "ANEXO DE DATOS DEL CONTRATO No. <<nrocont>><<mraguag>>"),
+    ("p", "Trabajador: **<<nomempl>> <<apeempl>>**, identificación <<codempl>>."),
+    ("p", "**VIGENCIA.** Ingreso registrado el <<fecingr>> (<<fecints>>). Última prórroga: desde el <<fecinic>> hasta el <<fecfina>>. Fecha de retiro, si la hubo: <<fecrets>>."),
+    ("p", "**NÓMINA.** Clase de nómina <<codtnom>> (<<nomtnom>>), grupo de turnos <<codgtur>>, fondo de ahorro para el fomento de la construcción <<afcenti>>."),
+    ("p", "Este anexo hace parte integral del contrato de trabajo y se expide el <<fecsist>>."),
+    ("sign", "<<imfir1g>>"),
+]
+
 for name, paras in T.items():
     text = [(s, t.replace("\n", "\\line ")) for s, t in paras]
     rtf = to_rtf([(s, t) for s, t in text]).replace("\\\\line ", "\\line ")
@@ -933,6 +943,7 @@ TEMPLATE_ROWS = [
     (1, 10, "CERTIFICADO LABORAL", "L", "certificado_laboral", None, dict(logo=True, fir1=True, marc=True, cabe=True, piep=True)),
     (1, 11, "CERTIFICADO LABORAL CON DESTINATARIO", "N", "certificado_destinatario", None, dict(logo=True, fir1=True)),
     (1, 12, "CARTA GENERAL DE CÁTEDRA", "T", "contrato_catedra", None, dict(logo=True, adic=True)),
+    (1, 13, "ANEXO DE DATOS DEL CONTRATO", "T", "anexo_datos_contrato", None, dict(logo=True, fir1=True, marc=True)),
     (2, 1, "CONTRATO DE TRABAJO A TIEMPO DETERMINADO", "C", "contrato_termino_fijo", "Salario mensual de <<suebasi>> (<<sbasitx>>).", dict(logo=True, fir1=True)),
     (2, 2, "CONSTANCIA DE TRABAJO", "L", "certificado_laboral", None, dict(logo=True, fir1=True, cabe=True, piep=True)),
     (2, 3, "CONSTANCIA DE TRABAJO CON DESTINATARIO", "N", "certificado_destinatario", None, dict(logo=True, fir1=True, marc=True)),
