@@ -1,5 +1,7 @@
 #include "report/Expressions.h"
 
+#include <QRegularExpression>
+
 #include "report/Report.h"
 #include "util/Variant.h"
 
@@ -18,12 +20,13 @@ namespace {
 
 QString Evaluate(const QString& expr, const TReport& report) {
   const QString e = expr.trimmed();
-  // Alias."FIELD" (the quotes are optional around the field name).
-  int dot = e.indexOf('.');
-  if (dot > 0 && !e.contains(' ')) {
-    QString alias = e.left(dot);
-    QString field = e.mid(dot + 1);
-    if (field.size() >= 2 && field.startsWith('"') && field.endsWith('"')) field = field.mid(1, field.size() - 2);
+  // Alias."FIELD" (the quotes are optional around a field name without blanks).
+  static const QRegularExpression fieldRef(QStringLiteral("^(\\w+)\\.(?:\"([^\"]*)\"|(\\w+))$"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+  const QRegularExpressionMatch m = fieldRef.match(e);
+  if (m.hasMatch()) {
+    const QString alias = m.captured(1);
+    const QString field = m.hasCaptured(2) ? m.captured(2) : m.captured(3);
     IReportDataSet* ds = report.DataSet(alias);
     if (!ds) throw ReportError(QStringLiteral("El conjunto de datos \"%1\" no está asociado al reporte.").arg(alias));
     if (!ds->HasField(field))

@@ -82,8 +82,8 @@ TEST(AjustarMargen, TemplateCentimetresOrDefaults) {
 }
 
 TEST(Expressions, VariablesFieldsAndErrors) {
-  TMemoryDataSet ds({"NOM_EMPL", "SUE_BASI"});
-  ds.AddRow({"Peña", 1500000});
+  TMemoryDataSet ds({"NOM_EMPL", "SUE_BASI", "NOM EMPL"});
+  ds.AddRow({"Peña", 1500000, "Ana"});
   ds.First();
   TVariables vars;
   vars.values["gStNombre"] = "Ñandú";
@@ -99,6 +99,7 @@ TEST(Expressions, VariablesFieldsAndErrors) {
       {"[gStDesconocida]|", "|"},
       {"[[literal] y [gStNombre]", "[literal] y Ñandú"},
       {"sin cierre [gStNombre", "sin cierre [gStNombre"},
+      {"[QryNmRpcon.\"NOM EMPL\"]-[QryNmRpcon.NOM_EMPL]", "Ana-Peña"},
   };
   for (const Case& c : cases) EXPECT_EQ(ExpandExpressions(c.text, report), c.expected) << c.text.toStdString();
   EXPECT_EQ(ErrorOf([&] { ExpandExpressions("[QryOtra.\"X\"]", report); }),
