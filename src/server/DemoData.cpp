@@ -1,5 +1,6 @@
 #include "server/DemoData.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -124,6 +125,22 @@ QVector<TDemoStoredFile> DemoStoredFiles() {
   return out;
 }
 
+QString DemoFingerprint() {
+  EnsureResources();
+  QStringList files;
+  QDirIterator it(kResourceRoot, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) files << it.next();
+  files.sort();
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  for (const QString& f : files) {
+    QFile file(f);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    hash.addData(f.toUtf8());
+    hash.addData(file.readAll());
+  }
+  return QString::fromLatin1(hash.result().toHex());
+}
+
 void LoadDemoData(TSqlSession& session, const TFileStore& store) {
   const QHash<QString, TColumnType> columns = SchemaColumns();
   for (const QString& file : DemoDataFiles()) {
@@ -157,6 +174,9 @@ void LoadDemoData(TSqlSession& session, const TFileStore& store) {
       }
     }
   }
+  session.RunScript(QStringLiteral("CREATE TABLE SV_DEMO (HUE_DEMO VARCHAR(64) NOT NULL)"));
+  session.Execute(QStringLiteral("INSERT INTO SV_DEMO (HUE_DEMO) VALUES (:P_HUELLA)"),
+                  {{QStringLiteral("P_HUELLA"), DemoFingerprint(), TFieldType::ftString}});
 }
 
 }  // namespace quelvo

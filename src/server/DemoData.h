@@ -51,6 +51,11 @@ struct TDemoStoredFile {
 // The files the demo data set puts into the server's file store.
 QVector<TDemoStoredFile> DemoStoredFiles();
 
+// A fingerprint of the built-in schema and demo files. A demo database keeps
+// the fingerprint it was built from (table SV_DEMO), so that a demo built
+// from older files is built again.
+QString DemoFingerprint();
+
 // Creates the demo data in an empty schema and fills the file store.
 void LoadDemoData(TSqlSession& session, const TFileStore& store);
 

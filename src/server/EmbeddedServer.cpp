@@ -1,6 +1,7 @@
 #include "server/EmbeddedServer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -38,7 +39,23 @@ TEmbeddedServer::TEmbeddedServer(const TServerSettings& settings)
   }
   mSession = std::make_unique<TSqlSession>(mSettings);
   mSession->SetSchemaColumns(SchemaColumns());
+  if (sqlite && mSettings.createDemoData && IsStaleDemo()) {
+    // A demo database built from older demo files: built again from the
+    // current ones. A database without the demo mark is never touched.
+    mSession.reset();
+    QFile::remove(mSettings.databasePath);
+    QFile::remove(mSettings.databasePath + "-wal");
+    QFile::remove(mSettings.databasePath + "-shm");
+    mSession = std::make_unique<TSqlSession>(mSettings);
+    mSession->SetSchemaColumns(SchemaColumns());
+  }
   if (!mSession->TableExists(QStringLiteral("NM_CONTR"))) CreateDatabase();
+}
+
+bool TEmbeddedServer::IsStaleDemo() {
+  if (!mSession->TableExists(QStringLiteral("SV_DEMO"))) return false;
+  const TServerResult r = mSession->Select(QStringLiteral("SELECT HUE_DEMO FROM SV_DEMO"), {});
+  return r.rows.isEmpty() || VarToStr(r.rows[0][0]).trimmed() != DemoFingerprint();
 }
 
 // The schema and the demo data go in one transaction, so a failure leaves an

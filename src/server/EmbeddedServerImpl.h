@@ -37,6 +37,7 @@ class TEmbeddedServer final : public IAppServer {
   void EnvioCorreo(const VariantArray& input);
 
   void CreateDatabase();
+  bool IsStaleDemo();
 
   TServerSettings mSettings;
   std::unique_ptr<TSqlSession> mSession;

@@ -210,3 +210,34 @@ TEST_F(DemoServerTest, DemoTemplatesCoverEveryKindLetter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DemoDatabase, ADemoBuiltFromOlderFilesIsBuiltAgainAndOtherDataIsKept) {
+  const QString dir = quelvo::test::NewTempDir("stale");
+  TServerSettings s;
+  s.databasePath = dir + "/demo.sqlite";
+  s.fileStoreRoot = dir + "/store";
+  s.outboxDir = dir + "/outbox";
+  s.createDemoData = true;
+  Variant out;
+  QString error;
+  {
+    auto server = CreateEmbeddedServer(s);
+    ASSERT_EQ(VarToInt(server->EjecutarSQL(VarFromArray({"UPDATE SV_DEMO SET HUE_DEMO = 'vieja'"}), out, error)), 1);
+    ASSERT_EQ(VarToInt(server->EjecutarSQL(VarFromArray({"DELETE FROM NM_CONTR"}), out, error)), 1);
+  }
+  {
+    auto server = CreateEmbeddedServer(s);
+    const TServerResult r = server->OpenProvider("DtsPTemporal", "SELECT COUNT(*) FROM NM_CONTR", {});
+    EXPECT_GE(VarToInt(r.rows[0][0]), 40);
+    // Without the demo mark the database is the user's: a change survives a restart.
+    ASSERT_EQ(VarToInt(server->EjecutarSQL(VarFromArray({"DROP TABLE SV_DEMO"}), out, error)), 1);
+    ASSERT_EQ(VarToInt(server->EjecutarSQL(VarFromArray({"DELETE FROM NM_CONTR WHERE COD_EMPR = 2"}), out, error)), 1);
+  }
+  auto server = CreateEmbeddedServer(s);
+  const TServerResult r = server->OpenProvider("DtsPTemporal", "SELECT COUNT(*) FROM NM_CONTR WHERE COD_EMPR = 2", {});
+  EXPECT_EQ(VarToInt(r.rows[0][0]), 0);
+}
+
+}  // namespace
