@@ -9,6 +9,9 @@
 #include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
+#include <QtSql/QSqlRecord>
+#include <QDateTime>
+#include <cmath>
 
 #include "host/ClientDataSet.h"
 #include "host/DCOMConnection.h"
@@ -109,6 +112,84 @@ bool IsOrderList(const QString& list) {
 
 }  // namespace
 
+// ---- Direct queries ---------------------------------------------------------------------
+
+TGnDirectQuery::TGnDirectQuery(const QString& name, QSqlDatabase* database)
+    : mName(name), mDatabase(database), mParams(std::make_unique<TParams>()) {}
+
+TGnDirectQuery::~TGnDirectQuery() = default;
+
+void TGnDirectQuery::SetSQL(const QString& statement) {
+  Close();
+  mSQL = statement;
+  mParams->Rebuild(ParseStatementParams(statement));
+}
+
+TParam* TGnDirectQuery::ParamByName(const QString& name) {
+  TParam* p = mParams->FindParam(name);
+  if (!p) throw EGnQueryError(QStringLiteral("%1: parámetro '%2' no encontrado").arg(mName, name));
+  return p;
+}
+
+void TGnDirectQuery::Close() {
+  mActive = false;
+  mNames.clear();
+  mRows.clear();
+  mCursor = 0;
+}
+
+namespace {
+
+// The database form of a value: dates as the canonical text of the schema.
+QVariant DatabaseValue(const Variant& v) {
+  if (VarIsEmptyOrNull(v)) return QVariant();
+  if (VarIsDate(v)) {
+    const double days = VarToDate(v);
+    const qint64 ms = qint64(std::llround(days * 86400000.0));
+    const QDateTime base(QDate(1899, 12, 30), QTime(0, 0));
+    return base.addMSecs(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  }
+  return v;
+}
+
+}  // namespace
+
+void TGnDirectQuery::Open() {
+  if (mActive) return;
+  if (!mDatabase || !mDatabase->isOpen())
+    throw EGnQueryError(QStringLiteral("La consulta %1 no tiene una conexión abierta").arg(mName));
+  QSqlQuery q(*mDatabase);
+  q.setForwardOnly(true);
+  if (!q.prepare(mSQL)) throw EGnQueryError(q.lastError().text());
+  for (int i = 0; i < mParams->Count(); ++i) {
+    const TParam* p = mParams->Items(i);
+    q.bindValue(QLatin1Char(':') + p->Name(), DatabaseValue(p->Value()));
+  }
+  if (!q.exec()) throw EGnQueryError(q.lastError().text());
+  QStringList names;
+  QVector<QVector<Variant>> rows;
+  if (q.isSelect()) {
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i) names << rec.fieldName(i);
+    while (q.next()) {
+      QVector<Variant> row(rec.count());
+      for (int i = 0; i < rec.count(); ++i) row[i] = q.isNull(i) ? VarNull() : q.value(i);
+      rows.push_back(std::move(row));
+    }
+  }
+  mNames = names;
+  mRows = std::move(rows);
+  mCursor = 0;
+  mActive = true;
+}
+
+Variant TGnDirectQuery::FieldValue(const QString& name) const {
+  if (Eof()) return VarNull();
+  for (int i = 0; i < mNames.size(); ++i)
+    if (mNames.at(i).compare(name, Qt::CaseInsensitive) == 0) return mRows.at(mCursor).value(i);
+  throw EGnQueryError(QStringLiteral("%1: campo '%2' no encontrado").arg(mName, name));
+}
+
 TGnQueryHelpers::TGnQueryHelpers() {
   struct TGeo {
     std::unique_ptr<SClientDataSet>& ds;
@@ -142,9 +223,11 @@ void TGnQueryHelpers::ReConsultar(SClientDataSet* pDataSet, const VariantArray& 
   ReConsultar(pDataSet, pParams, false);
 }
 
-void TGnQueryHelpers::ReConsultar(SClientDataSet* pDataSet, const VariantArray& pParams, bool pForzar) {
-  TParams* params = pDataSet->Params();
-  bool rerun = pForzar || !pDataSet->Active() || pParams.isEmpty();
+// The same rule for client datasets and direct queries.
+template <class TQuery>
+void ReConsultarQuery(TQuery* pQuery, const VariantArray& pParams, bool pForzar) {
+  TParams* params = pQuery->Params();
+  bool rerun = pForzar || !pQuery->Active() || pParams.isEmpty();
   if (!rerun) {
     for (int i = 0; i < pParams.size(); ++i) {
       const Variant& v = pParams.at(i);
@@ -155,7 +238,7 @@ void TGnQueryHelpers::ReConsultar(SClientDataSet* pDataSet, const VariantArray& 
     }
   }
   if (rerun) {
-    pDataSet->Close();
+    pQuery->Close();
     const int given = std::min<int>(int(pParams.size()), params->Count());
     for (int i = 0; i < given; ++i) StoreParam(params->Items(i), pParams.at(i));
     // The parameters the list gave are bound, Null included; one it did not
@@ -164,11 +247,23 @@ void TGnQueryHelpers::ReConsultar(SClientDataSet* pDataSet, const VariantArray& 
       if (params->Items(i)->IsNull())
         throw EGnQueryError(QStringLiteral("No se ha asignado el parámetro %1 de la consulta %2")
                                 .arg(i + 1)
-                                .arg(pDataSet->Name()));
+                                .arg(pQuery->Name()));
     }
-    pDataSet->Open();
+    pQuery->Open();
   }
-  if (pDataSet->Active() && !pDataSet->IsEmpty()) pDataSet->First();
+  if (pQuery->Active() && !pQuery->IsEmpty()) pQuery->First();
+}
+
+void TGnQueryHelpers::ReConsultar(SClientDataSet* pDataSet, const VariantArray& pParams, bool pForzar) {
+  ReConsultarQuery(pDataSet, pParams, pForzar);
+}
+
+void TGnQueryHelpers::ReConsultar(TGnDirectQuery* pQuery, const VariantArray& pParams) {
+  ReConsultarQuery(pQuery, pParams, false);
+}
+
+void TGnQueryHelpers::ReConsultar(TGnDirectQuery* pQuery, const VariantArray& pParams, bool pForzar) {
+  ReConsultarQuery(pQuery, pParams, pForzar);
 }
 
 // ---- WHERE and ORDER BY ----------------------------------------------------------------
@@ -209,6 +304,13 @@ QString TGnQueryHelpers::StatementWithOrder(const QString& pStStatement, const Q
   }
   if (!filtro.isEmpty()) statement += QStringLiteral(" ORDER BY ") + filtro + QLatin1Char('\n');
   return statement;
+}
+
+void TGnQueryHelpers::VerOrden(TGnDirectQuery* pQuery, const QString& pStFiltro) {
+  const QString statement = StatementWithOrder(pQuery->SQL(), pStFiltro);
+  pQuery->Close();
+  pQuery->SetSQL(statement);
+  pQuery->Open();
 }
 
 void TGnQueryHelpers::VerOrden(SClientDataSet* pQuery, const QString& pStFiltro) {

@@ -10,6 +10,7 @@
 // instance.
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <memory>
 #include <stdexcept>
 
@@ -21,6 +22,8 @@ namespace quelvo {
 
 class SClientDataSet;
 class SDCOMConnection;
+class TParams;
+class TParam;
 
 // A failure of a query helper; what() is the Spanish message.
 class EGnQueryError : public std::runtime_error {
@@ -31,6 +34,53 @@ class EGnQueryError : public std::runtime_error {
 
  private:
   QString mMessage;
+};
+
+// A query run directly on a database connection of the library (its own
+// connection DBGnLibre), not through the application server: statement
+// text with ":NAME" parameters bound by name (a name used twice is one
+// parameter), rows read when it opens.
+class TGnDirectQuery {
+ public:
+  explicit TGnDirectQuery(const QString& name, QSqlDatabase* database = nullptr);
+  ~TGnDirectQuery();
+  TGnDirectQuery(const TGnDirectQuery&) = delete;
+  TGnDirectQuery& operator=(const TGnDirectQuery&) = delete;
+
+  QString Name() const { return mName; }
+  void SetDatabase(QSqlDatabase* database) { mDatabase = database; }
+  QString SQL() const { return mSQL; }
+  // Sets the statement; the parameter list follows the names it uses,
+  // keeping the type and value of those already known.
+  void SetSQL(const QString& statement);
+  TParams* Params() { return mParams.get(); }
+  TParam* ParamByName(const QString& name);
+
+  // Runs the statement; a database error raises EGnQueryError with the
+  // database's message and leaves the query closed.
+  void Open();
+  void Close();
+  bool Active() const { return mActive; }
+  int RecordCount() const { return mActive ? int(mRows.size()) : 0; }
+  bool IsEmpty() const { return RecordCount() == 0; }
+  void First() { mCursor = 0; }
+  void Next() { if (mCursor < RecordCount()) ++mCursor; }
+  bool Eof() const { return mCursor >= RecordCount(); }
+  int RecNo() const { return Eof() ? 0 : mCursor + 1; }
+  QStringList FieldNames() const { return mNames; }
+  // Value of a column of the current row (case-insensitive name); Null when
+  // there is no current row or the value is NULL.
+  Variant FieldValue(const QString& name) const;
+
+ private:
+  QString mName;
+  QSqlDatabase* mDatabase = nullptr;
+  QString mSQL;
+  std::unique_ptr<TParams> mParams;
+  bool mActive = false;
+  QStringList mNames;
+  QVector<QVector<Variant>> mRows;
+  int mCursor = 0;
 };
 
 class TGnQueryHelpers {
@@ -50,6 +100,8 @@ class TGnQueryHelpers {
   // first row when the query holds rows.
   static void ReConsultar(SClientDataSet* pDataSet, const VariantArray& pParams);
   static void ReConsultar(SClientDataSet* pDataSet, const VariantArray& pParams, bool pForzar);
+  static void ReConsultar(TGnDirectQuery* pQuery, const VariantArray& pParams);
+  static void ReConsultar(TGnDirectQuery* pQuery, const VariantArray& pParams, bool pForzar);
 
   // The WHERE clause of the dataset's command text, from the keyword up to
   // the character before GROUP BY or ORDER BY (before the last character of
@@ -59,6 +111,7 @@ class TGnQueryHelpers {
 
   // Closes the query, cuts its statement before ORDER BY (any case), adds
   // " ORDER BY " + pStFiltro when that is not blank, and opens it.
+  static void VerOrden(TGnDirectQuery* pQuery, const QString& pStFiltro);
   static void VerOrden(SClientDataSet* pQuery, const QString& pStFiltro);
   // The statement VerOrden gives (without running anything).
   static QString StatementWithOrder(const QString& pStStatement, const QString& pStFiltro);

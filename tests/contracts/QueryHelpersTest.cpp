@@ -267,3 +267,48 @@ TEST_F(QueryHelpersTest, GenerarRMTNeverGivesTheSameNumberTwice) {
 
 }  // namespace
 }  // namespace quelvo::test
+
+namespace quelvo::test {
+namespace {
+
+TEST_F(QueryHelpersTest, DirectQueriesOnTheLibraryConnection) {
+  DemoServer();
+  {
+    QSqlDatabase db = OpenLibraryConnection("direct");
+    QSqlQuery(db).exec("DELETE FROM GN_PAISE WHERE COD_PAIS = 901");
+    QSqlQuery(db).exec("INSERT INTO GN_PAISE (COD_PAIS, NOM_PAIS) VALUES (901, 'ANTES')");
+    TGnDirectQuery q("QrPaises", &db);
+    // A name used twice is one parameter.
+    q.SetSQL("SELECT COD_PAIS, NOM_PAIS FROM GN_PAISE\nWHERE COD_PAIS = :P_COD_PAIS OR COD_PAIS = :P_COD_PAIS\n"
+             "ORDER BY NOM_PAIS\n");
+    ASSERT_EQ(q.Params()->Count(), 1);
+    q.Params()->Items(0)->SetDataType(TFieldType::ftSmallint);
+    TGnQueryHelpers::ReConsultar(&q, {901});
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(VarToStr(q.FieldValue("nom_pais")), QStringLiteral("ANTES"));
+    QSqlQuery(db).exec("UPDATE GN_PAISE SET NOM_PAIS = 'DESPUES' WHERE COD_PAIS = 901");
+    q.Next();
+    TGnQueryHelpers::ReConsultar(&q, {901});  // same value: the rows already read, first row
+    EXPECT_EQ(q.RecNo(), 1);
+    EXPECT_EQ(VarToStr(q.FieldValue("NOM_PAIS")), QStringLiteral("ANTES"));
+    TGnQueryHelpers::ReConsultar(&q, {901}, true);
+    EXPECT_EQ(VarToStr(q.FieldValue("NOM_PAIS")), QStringLiteral("DESPUES"));
+    TGnQueryHelpers::ReConsultar(&q, {VarNull()});
+    EXPECT_EQ(q.RecordCount(), 0);
+    // Replacing the order of a direct query.
+    q.SetSQL("SELECT COD_PAIS FROM GN_PAISE WHERE COD_PAIS > :P_DESDE ORDER BY COD_PAIS");
+    TGnQueryHelpers::ReConsultar(&q, {0});
+    ASSERT_GT(q.RecordCount(), 1);
+    const int firstUp = VarToInt(q.FieldValue("COD_PAIS"));
+    TGnQueryHelpers::VerOrden(&q, "COD_PAIS DESC");
+    q.First();
+    EXPECT_GT(VarToInt(q.FieldValue("COD_PAIS")), firstUp);
+    EXPECT_EQ(q.SQL().count("ORDER BY"), 1);
+    QSqlQuery(db).exec("DELETE FROM GN_PAISE WHERE COD_PAIS = 901");
+    db.close();
+  }
+  QSqlDatabase::removeDatabase("direct");
+}
+
+}  // namespace
+}  // namespace quelvo::test
