@@ -108,6 +108,44 @@ class MergeTest : public ::testing::Test {
   static inline TDtmNmRpcon* sDm = nullptr;
 };
 
+// The fixture's server seen through a wrapper that counts the days-worked
+// calls and can make the pay-average function fail.
+class TWatchedServer : public IAppServer {
+ public:
+  explicit TWatchedServer(IAppServer& inner) : mInner(inner) {}
+  int daysWorkedCalls = 0;
+  bool failAverage = false;
+
+  TServerResult OpenProvider(const QString& p, const QString& c, const TServerParams& a) override {
+    return mInner.OpenProvider(p, c, a);
+  }
+  bool HasProvider(const QString& p) const override { return mInner.HasProvider(p); }
+  int ExecRemoteFunction(const QString& name, const VariantArray& in, VariantArray& out, QString& error) override {
+    if (failAverage && name == QLatin1String("CalcularSueldoPromedio2")) {
+      out = {123456.0};  // whatever a failed call leaves behind is not read
+      error = QStringLiteral("servidor no disponible");
+      return 1;
+    }
+    return mInner.ExecRemoteFunction(name, in, out, error);
+  }
+  Variant BuscarPathProgramaArreglo(const Variant& a, const Variant& b, const Variant& c, const Variant& d,
+                                    Variant& out) override {
+    return mInner.BuscarPathProgramaArreglo(a, b, c, d, out);
+  }
+  Variant Generic(const Variant& in, Variant& out) override { return mInner.Generic(in, out); }
+  Variant EjecutarSQL(const Variant& in, Variant& out, QString& e) override { return mInner.EjecutarSQL(in, out, e); }
+  Variant DiviPol(const Variant& in, Variant& out, QString& e) override { return mInner.DiviPol(in, out, e); }
+  Variant BuscarFechaServidor() override { return mInner.BuscarFechaServidor(); }
+  Variant EjecutarPNmDiasTrabajados(const Variant& in, Variant& out, QString& e) override {
+    ++daysWorkedCalls;
+    return mInner.EjecutarPNmDiasTrabajados(in, out, e);
+  }
+  qint64 RoundTrips() const override { return mInner.RoundTrips(); }
+
+ private:
+  IAppServer& mInner;
+};
+
 constexpr double kDriver = 79123456;     // C-001: fixed term, two extensions, driver
 constexpr double kAnalyst = 52987654;    // C-002: indefinite, passport, alphanumeric id
 constexpr double kLabour = 1020304050;   // C-003: fixed term, "obra o labor"
@@ -161,6 +199,24 @@ TEST_F(MergeTest, OrderOfTheStepsDecidesWhatIsReplaced) {
 TEST_F(MergeTest, TemplateWithoutPlaceholdersComesBackUnchanged) {
   const QString text = QStringLiteral("{\\rtf1\\ansi Sin marcas << ni >> aqu\\'ed {\\b nada}.\\par}");
   EXPECT_EQ(Merge(kDriver, "C-001", text), text);
+}
+
+TEST_F(MergeTest, EveryMergeAsksTheServerOnceForTheDaysWorkedAndToleratesAFailedAverage) {
+  TWatchedServer watched(*sServer);
+  SDCOMConnection connection;
+  connection.SetSharedServer(&watched);
+  TDtmNmRpcon dm(&connection);
+  const QString text = PosicionarContrato(dm, {1, 1, kDriver, "C-001"});
+  const qint64 before = watched.RoundTrips();
+  EXPECT_EQ(CuerpoReporte(dm, "sin marcas"), QString("sin marcas"));
+  EXPECT_EQ(watched.daysWorkedCalls, 1);
+  EXPECT_GT(watched.RoundTrips(), before + 10) << "the lookups run whatever the template holds";
+  EXPECT_EQ(CuerpoReporte(dm, "<<provari>>|<<monescr>>|<<prosuel>>"), QString("$ 155.000|CIENTO  CINCUENTA Y CINCO "
+                                                                             "MIL PESOS  MCTE *****|$ 1.860.000"));
+  watched.failAverage = true;
+  EXPECT_EQ(CuerpoReporte(dm, "<<provari>>|<<monescr>>|<<prosuel>>"), QString("$ 0|CERO PESOS MCTE|$ 0"));
+  EXPECT_EQ(watched.daysWorkedCalls, 3);
+  EXPECT_FALSE(text.isEmpty());
 }
 
 TEST_F(MergeTest, IdentificationFollowsCompanyAndDocumentType) {
