@@ -4,6 +4,7 @@
 //   rtf pdf IN.rtf OUT.pdf [--margins L,R,T,B]   letter pages, margins in millimetres
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "Commands.h"
 #include "report/PdfExport.h"
@@ -24,8 +25,8 @@ QByteArray ReadInput(const QString& path) {
 }
 
 void WriteOutput(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+  QSaveFile file(path);  // the old file stays whole if writing fails
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw std::runtime_error(QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(path, file.errorString()).toStdString());
 }
 
