@@ -115,6 +115,7 @@ class TWatchedServer : public IAppServer {
   explicit TWatchedServer(IAppServer& inner) : mInner(inner) {}
   int daysWorkedCalls = 0;
   bool failAverage = false;
+  double average = -1;  // when not negative, the pay average the server answers
 
   TServerResult OpenProvider(const QString& p, const QString& c, const TServerParams& a) override {
     return mInner.OpenProvider(p, c, a);
@@ -125,6 +126,10 @@ class TWatchedServer : public IAppServer {
       out = {123456.0};  // whatever a failed call leaves behind is not read
       error = QStringLiteral("servidor no disponible");
       return 1;
+    }
+    if (average >= 0 && name == QLatin1String("CalcularSueldoPromedio2")) {
+      out = {average};
+      return 0;
     }
     return mInner.ExecRemoteFunction(name, in, out, error);
   }
@@ -216,6 +221,12 @@ TEST_F(MergeTest, EveryMergeAsksTheServerOnceForTheDaysWorkedAndToleratesAFailed
   watched.failAverage = true;
   EXPECT_EQ(CuerpoReporte(dm, "<<provari>>|<<monescr>>|<<prosuel>>"), QString("$ 0|CERO PESOS MCTE|$ 0"));
   EXPECT_EQ(watched.daysWorkedCalls, 3);
+  // Halves go to the even neighbour; the yearly amount is rounded once.
+  watched.failAverage = false;
+  watched.average = 2500.5;
+  EXPECT_EQ(CuerpoReporte(dm, "<<provari>>|<<prosuel>>"), QString("$ 2.500|$ 30.006"));
+  watched.average = 3500.5;
+  EXPECT_EQ(CuerpoReporte(dm, "<<provari>>"), QString("$ 3.500"));
   EXPECT_FALSE(text.isEmpty());
 }
 
@@ -282,6 +293,8 @@ TEST_F(MergeTest, ContractsWithoutRelatedRowsGiveEmptyValues) {
   EXPECT_EQ(Merge(kForeigner, "S-004", "[<<emprusu>>|<<ntempus>>|<<tracort>>|<<tipcont>>|<<tipcnfj>>]"),
             QString("[|-|||]"));
   EXPECT_EQ(Merge(kDriver, "C-001", "<<foledfo>> <<folcont>>"), QString("0 F-2023-118"));
+  EXPECT_EQ(Merge(kForeigner, "S-004", "<<suebasi>> <<sbasitx>> <<foledfo>> <<folcont>>"),
+            QString("$ 0 CERO PESOS MCTE 0 0"));
 }
 
 TEST_F(MergeTest, ProtocolMarkerPicksTheInstalment) {
