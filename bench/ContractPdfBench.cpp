@@ -176,6 +176,29 @@ void BM_ContractToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_ContractToPdf)->Unit(benchmark::kMillisecond);
 
+// A contract template saved by a word processor (pictures, table, list, page
+// break), laid out as `nmrpcon rtf pdf` lays it out.
+void BM_WriterTemplateToPdf(benchmark::State& state) {
+  QFile file(QStringLiteral(QUELVO_CORPUS_DIR "/rtf/contrato-writer-from-docx.rtf"));
+  if (!file.open(QIODevice::ReadOnly)) {
+    state.SkipWithError("corpus file missing");
+    return;
+  }
+  const QByteArray rtf = file.readAll();
+  TReport report;
+  TReportPage& page = report.AddPage("Page1");
+  page.leftMargin = page.rightMargin = page.topMargin = page.bottomMargin = 20;
+  page.AddBand(TBandKind::MasterData, "BndCuerpo", 1).Add<TRichView>("RchCuerpo", QRectF(0, 0, page.PrintableWidth(), 1)).content = rtf;
+  int pages = 0;
+  for (auto _ : state) {
+    const TPreparedReport& p = report.Prepare();
+    benchmark::DoNotOptimize(ExportPdfBytes(p).size());
+    pages += p.PageCount();
+  }
+  state.counters["pages_per_second"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WriterTemplateToPdf)->Unit(benchmark::kMillisecond);
+
 void WriteDocuments(const QString& folder) {
   QDir().mkpath(folder);
   TBenchReport b;
