@@ -65,10 +65,6 @@ void OpenEntity(TMergeRun& r, const char* type) {
                           {"P_TIP_ENTI", QString::fromLatin1(type)}});
 }
 
-QString ContractLookupFilter() {
-  return QStringLiteral(" WHERE COD_EMPR = :P_COD_EMPR AND COD_EMPL = :P_COD_EMPL AND NRO_CONT = :P_NRO_CONT");
-}
-
 }  // namespace
 
 QString tipcont(TMergeRun& r) { return NomTipoContrato(Letter(r.RecText("TIP_CONT")), Letter(r.RecText("TIP_CNFJ"))); }
@@ -113,32 +109,6 @@ void OpenAfc(TMergeRun& r) { OpenEntity(r, "AFC"); }
 void OpenArp(TMergeRun& r) { OpenEntity(r, "ARP"); }
 void OpenCcf(TMergeRun& r) { OpenEntity(r, "CCF"); }
 QString EntityName(TMergeRun& r) { return r.FieldText("QryNmCuent", "NOM_ENTI"); }
-
-// The contract detail row and the insurers' start dates, read on every merge
-// for the dates and the fixed-concept sum. The work centre is selected once:
-// a result set cannot carry two columns of one name.
-void ContractLookups(TMergeRun& r) {
-  const std::initializer_list<std::pair<const char*, Variant>> contract = {
-      {"P_COD_EMPR", r.Company()}, {"P_COD_EMPL", r.Rec("COD_EMPL")}, {"P_NRO_CONT", r.Rec("NRO_CONT")}};
-  r.detail = r.Lookup(QStringLiteral("SELECT COD_CENP, FEC_NOMB, RES_NOMB, FEC_ANTI, COD_ESCA, TIP_SALA, COD_ARBO, "
-                                     "IDE_ARBO, COD_NIV1, COD_NIV6, COD_NIV7, COD_CARE, CON_FIJ1, "
-                                     "CON_FIJ2, CON_FIJ3, FEC_REVI, COD_FREP, COD_TURN, EJE_CONT, MOD_ALID "
-                                     "FROM NM_CONTR") +
-                          ContractLookupFilter(),
-                      contract);
-  const QString insurerStart =
-      QStringLiteral("SELECT FEC_INIC FROM NM_CUENT") + ContractLookupFilter() + QStringLiteral(" AND TIP_ENTI = :P_TIP_ENTI");
-  r.healthStart = r.Lookup(insurerStart, {{"P_COD_EMPR", r.Company()},
-                                          {"P_COD_EMPL", r.Rec("COD_EMPL")},
-                                          {"P_NRO_CONT", r.Rec("NRO_CONT")},
-                                          {"P_TIP_ENTI", QStringLiteral("EPS")}})
-                      .Value("FEC_INIC");
-  r.riskStart = r.Lookup(insurerStart, {{"P_COD_EMPR", r.Company()},
-                                        {"P_COD_EMPL", r.Rec("COD_EMPL")},
-                                        {"P_NRO_CONT", r.Rec("NRO_CONT")},
-                                        {"P_TIP_ENTI", QStringLiteral("ARP")}})
-                    .Value("FEC_INIC");
-}
 
 void PersonalLookups(TMergeRun& r) {
   const Variant company = r.Company();
