@@ -268,3 +268,71 @@ TEST_F(ContractDataTest, TemplateItemsFollowTheTemplate) {
 
 }  // namespace
 }  // namespace quelvo::test
+
+namespace quelvo::test {
+namespace {
+
+// The first row of a statement run through the scratch query.
+VariantArray FirstRow(TDtmNmRpcon& dm, const QString& sql) {
+  SClientDataSet* t = dm.QryTemporal;
+  t->Close();
+  t->SetCommandText(sql);
+  t->Open();
+  VariantArray row;
+  if (t->IsEmpty()) return row;
+  t->First();
+  for (int i = 0; i < t->FieldCount(); ++i) row << t->Fields(i)->Value();
+  return row;
+}
+
+TEST_F(ContractDataTest, RelatedQueriesOnTheirEdgeCases) {
+  dm->TipoReporteDefecto = 1;
+  OpenContracts();
+  // Both documents: code 1010 comes first.
+  VariantArray both = FirstRow(*dm, "SELECT C.COD_EMPL, C.NRO_CONT FROM NM_CONTR C WHERE C.COD_EMPR = 1 AND "
+                                    "(SELECT COUNT(*) FROM BI_EMPDO D WHERE D.COD_EMPR = 1 AND D.COD_EMPL = C.COD_EMPL "
+                                    "AND D.COD_DOCU IN (2, 1010)) = 2");
+  ASSERT_EQ(both.size(), 2);
+  ASSERT_TRUE(GoTo(VarToDouble(both[0]), VarToStr(both[1]).trimmed()));
+  ASSERT_EQ(dm->QryBiEmpdo->RecordCount(), 2);
+  dm->QryBiEmpdo->First();
+  EXPECT_EQ(dm->QryBiEmpdo->FieldByName("COD_DOCU")->AsInteger(), 1010);
+  dm->QryBiEmpdo->Next();
+  EXPECT_EQ(dm->QryBiEmpdo->FieldByName("COD_DOCU")->AsInteger(), 2);
+
+  // A bank account whose bank exists only as a branch: no account row.
+  VariantArray branch = FirstRow(*dm, "SELECT CT.COD_EMPL, CT.NRO_CONT FROM NM_CUENT CT WHERE CT.COD_EMPR = 1 AND "
+                                      "CT.TIP_ENTI = 'BAN' AND NOT EXISTS (SELECT 1 FROM NM_ENTID E WHERE "
+                                      "E.COD_EMPR = 1 AND E.TIP_ENTI = 'BAN' AND E.COD_ENTI = CT.COD_ENTI AND "
+                                      "E.COD_SUCU = 0)");
+  ASSERT_EQ(branch.size(), 2);
+  ASSERT_TRUE(GoTo(VarToDouble(branch[0]), VarToStr(branch[1]).trimmed()));
+  EXPECT_TRUE(dm->QryNmCuent->Active());
+  EXPECT_EQ(dm->QryNmCuent->RecordCount(), 0);
+
+  // An employee without a driver record: the five driver queries are open and empty.
+  VariantArray walker = FirstRow(*dm, "SELECT C.COD_EMPL, C.NRO_CONT FROM NM_CONTR C WHERE C.COD_EMPR = 1 AND NOT "
+                                      "EXISTS (SELECT 1 FROM NM_CDTOR D WHERE D.COD_EMPR = 1 AND D.COD_CTOR = C.COD_EMPL)");
+  ASSERT_EQ(walker.size(), 2);
+  ASSERT_TRUE(GoTo(VarToDouble(walker[0]), VarToStr(walker[1]).trimmed()));
+  for (SClientDataSet* q : {dm->QryNmCdtor, dm->QryAntTipCtor, dm->QryAntServi, dm->QryAntVehic, dm->QryAntGafil}) {
+    EXPECT_TRUE(q->Active()) << q->Name().toStdString();
+    EXPECT_EQ(q->RecordCount(), 0) << q->Name().toStdString();
+  }
+
+  // A driver (the demo's drivers work for the second company): the current
+  // record carries the type's name.
+  Application()->SetTag(2);
+  OpenContracts();
+  VariantArray driver = FirstRow(*dm, "SELECT C.COD_EMPL, C.NRO_CONT, D.TIP_CTOR FROM NM_CONTR C, NM_CDTOR D WHERE "
+                                      "C.COD_EMPR = 2 AND D.COD_EMPR = 2 AND D.COD_CTOR = C.COD_EMPL");
+  ASSERT_EQ(driver.size(), 3);
+  ASSERT_TRUE(GoTo(VarToDouble(driver[0]), VarToStr(driver[1]).trimmed()));
+  ASSERT_EQ(dm->QryNmCdtor->RecordCount(), 1);
+  const QString type = VarToStr(driver[2]).trimmed();
+  EXPECT_EQ(dm->QryNmCdtor->FieldByName("DtfNmbTcdr")->AsString(),
+            VarToStr(dm->CdsTipCdtor->Lookup("TIP_CTOR", type, "NOM_TCDR")));
+}
+
+}  // namespace
+}  // namespace quelvo::test
