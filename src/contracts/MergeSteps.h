@@ -121,6 +121,9 @@ QString fecrets(TMergeRun&);
 QString fecints(TMergeRun&);
 QString feccomp(TMergeRun&);
 
+// ---- position and organisation --------------------------------------------
+void ContractLookups(TMergeRun&);
+
 // ---- contract types, family, drivers, entities, personal and bank data -------
 QString tipcont(TMergeRun&);
 void OpenContractRow(TMergeRun&);
@@ -152,7 +155,6 @@ void OpenAfc(TMergeRun&);
 void OpenArp(TMergeRun&);
 void OpenCcf(TMergeRun&);
 QString EntityName(TMergeRun&);
-void ContractLookups(TMergeRun&);
 void PersonalLookups(TMergeRun&);
 QString estcivi(TMergeRun&);
 QString Tipdocu(TMergeRun&);
