@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "server/DemoData.h"
@@ -88,6 +89,15 @@ TServerResult TEmbeddedServer::OpenProvider(const QString& provider, const QStri
     if (sql.trimmed().isEmpty())
       throw EServerError(QStringLiteral("El proveedor %1 no tiene sentencia en el servidor").arg(provider));
   }
+  // Opening a provider reads rows; a statement that would change data is
+  // refused before it runs (those go through EjecutarSQL).
+  static const QRegularExpression reads(QStringLiteral("^[\\s(]*(SELECT|WITH)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  QString head = sql;
+  head.remove(QRegularExpression(QStringLiteral("^(\\s*(--[^\\n]*\\n|/\\*.*?\\*/))*"),
+                                 QRegularExpression::DotMatchesEverythingOption));
+  if (!reads.match(head).hasMatch())
+    throw EServerError(QStringLiteral("El proveedor %1 solo ejecuta consultas (SELECT)").arg(provider));
   return mSession->Select(sql, params);
 }
 

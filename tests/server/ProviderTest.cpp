@@ -140,6 +140,14 @@ TEST_F(DemoServerTest, ServerErrorsReachTheClientWithTheDatabaseMessage) {
                EServerError);  // a parameter without value
 }
 
+TEST_F(DemoServerTest, AProviderOpenNeverChangesData) {
+  for (const char* sql : {"DELETE FROM GN_PAISE", "UPDATE GN_PAISE SET NOM_PAIS = 'X'", "/* comentario */ DROP TABLE GN_PAISE",
+                          "SELECT 1 FROM GN_PAISE; DELETE FROM GN_PAISE"})
+    EXPECT_THROW(Server().OpenProvider("DtsPTemporal", sql, {}), EServerError) << sql;
+  const TServerResult r = Server().OpenProvider("DtsPTemporal", "-- países\nWITH P AS (SELECT * FROM GN_PAISE) SELECT COUNT(*) FROM P", {});
+  EXPECT_GE(VarToInt(r.rows[0][0]), 6);
+}
+
 TEST_F(DemoServerTest, EveryProviderIsKnownAndOpensAreCounted) {
   for (const char* name : {"DtsPNmDpacn", "DtsPGnEmpreUsu", "DtsPHistoricoCont", "DtsNmHejec", "DtsPGnRgpro", "DtsPTemporal"})
     EXPECT_TRUE(Server().HasProvider(name)) << name;
