@@ -404,6 +404,7 @@ TField* SClientDataSet::NewField(const QString& name, TFieldType type, int size,
                                       : TFieldKind::fkData;
   f->mDataSet = this;
   f->mIndex = int(mFields.size());
+  mFieldIndex.insert(name.toUpper(), int(mFields.size()));
   mFields.push_back(std::move(f));
   return mFields.back().get();
 }
@@ -412,6 +413,7 @@ TField* SClientDataSet::AddField(const QString& name, TFieldType type, int size,
                                  unsigned flags) {
   if (mFieldsFromData) {  // a defined list replaces the fields of an earlier result
     mFields.clear();
+    mFieldIndex.clear();
     mFieldsFromData = false;
   }
   TField* f = NewField(name, type, size, displayLabel, flags);
@@ -430,14 +432,14 @@ TField* SClientDataSet::AddLookupField(const QString& name, TFieldType type, int
 void SClientDataSet::ClearFields() {
   if (Active()) Fail(QStringLiteral("no se pueden quitar campos con el conjunto de datos abierto"));
   mFields.clear();
+  mFieldIndex.clear();
   mDefinedFields = false;
   mFieldsFromData = false;
 }
 
 TField* SClientDataSet::FindField(const QString& name) const {
-  for (const auto& f : mFields)
-    if (f->mName.compare(name, Qt::CaseInsensitive) == 0) return f.get();
-  return nullptr;
+  const auto it = mFieldIndex.constFind(name.toUpper());
+  return it == mFieldIndex.constEnd() ? nullptr : mFields[size_t(it.value())].get();
 }
 
 TField* SClientDataSet::FieldByName(const QString& name) const {
@@ -597,11 +599,23 @@ void SClientDataSet::OpenWithResult(const TServerResult& result) {
       columnOf << col;
     }
   } else {
-    mFields.clear();
-    for (const TServerField& sf : result.fields) {
-      NewField(sf.name, sf.type, sf.size, QString(), ffNone);
-      columnOf << int(columnOf.size());
+    // The same columns as the last result keep their field objects, so that
+    // a reopen leaves the callers' field references valid.
+    bool same = mFieldsFromData && int(mFields.size()) == result.fields.size();
+    for (int i = 0; same && i < result.fields.size(); ++i)
+      same = mFields[size_t(i)]->mName.compare(result.fields[i].name, Qt::CaseInsensitive) == 0 &&
+             mFields[size_t(i)]->mType == result.fields[i].type && mFields[size_t(i)]->mSize == result.fields[i].size;
+    if (!same) {
+      mFields.clear();
+      mFieldIndex.clear();
+      for (const TServerField& sf : result.fields) {
+        // A repeated column name (two tables' COD_EMPR) gets a suffix.
+        QString name = sf.name.isEmpty() ? QStringLiteral("COLUMN") : sf.name;
+        for (int n = 1; FindField(name); ++n) name = sf.name + QStringLiteral("_%1").arg(n);
+        NewField(name, sf.type, sf.size, QString(), ffNone);
+      }
     }
+    for (int i = 0; i < result.fields.size(); ++i) columnOf << i;
     mFieldsFromData = true;
   }
   BeginFetch();

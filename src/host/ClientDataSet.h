@@ -356,6 +356,7 @@ class QUELVO_HOST_EXPORT SClientDataSet : public QObject {
   TParams mParams;
 
   std::vector<std::unique_ptr<TField>> mFields;
+  QHash<QString, int> mFieldIndex;  // upper-case name -> position
   bool mDefinedFields = false;  // the fields were defined in code (fixed field list)
   bool mFieldsFromData = false; // the fields came from the last result or packet
 

@@ -191,6 +191,19 @@ TEST(ClientDataSetRemote, OpensThroughTheServerWithFieldListAndParams) {
   raw.SetProviderName("DtsPNmRpcon");
   raw.Open();
   EXPECT_EQ(raw.FieldNames(), (QStringList{"COD_EMPR", "COD_EMPL", "NRO_CONT", "TIP_CONT", "FEC_INGR", "EXTRA"}));
+  TField* kept = raw.FieldByName("EXTRA");
+  raw.Close();
+  raw.Open();  // the same columns: the same field objects
+  EXPECT_EQ(raw.FieldByName("EXTRA"), kept);
+  EXPECT_EQ(kept->AsString(), "x");
+
+  // Repeated column names stay apart.
+  TServerResult twice;
+  twice.fields = {{"COD_EMPR", TFieldType::ftSmallint, 0}, {"COD_EMPR", TFieldType::ftSmallint, 0}};
+  twice.rows = {{1, 2}};
+  raw.OpenWithResult(twice);
+  EXPECT_EQ(raw.FieldNames(), (QStringList{"COD_EMPR", "COD_EMPR_1"}));
+  EXPECT_EQ(raw.FieldByName("COD_EMPR_1")->AsInteger(), 2);
 
   // A server error reaches the client with the server's message.
   raw.Close();
