@@ -1,6 +1,7 @@
 #include "report/PageRenderer.h"
 
 #include <QDir>
+#include <QHash>
 #include <QAbstractTextDocumentLayout>
 #include <QPaintEngine>
 #include <QPainter>
@@ -150,6 +151,20 @@ void DrawRichFragment(QPainter& p, const TRichFragment& f) {
   p.restore();
 }
 
+// A picture with transparency laid on white. The same picture (a watermark
+// on every page) gives the same flattened image, so the PDF holds it once.
+QImage Flattened(const QImage& image) {
+  thread_local QHash<qint64, QImage> cache;
+  auto it = cache.constFind(image.cacheKey());
+  if (it != cache.constEnd()) return *it;
+  QImage flat(image.size(), QImage::Format_RGB32);
+  flat.fill(Qt::white);
+  QPainter(&flat).drawImage(0, 0, image);
+  if (cache.size() > 16) cache.clear();
+  cache.insert(image.cacheKey(), flat);
+  return flat;
+}
+
 struct TPainterVisitor {
   QPainter& p;
 
@@ -164,10 +179,7 @@ struct TPainterVisitor {
     // PDF/A-1 allows no transparency: a picture with an alpha channel goes
     // into a PDF laid on white.
     if (pic.image.hasAlphaChannel() && p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf) {
-      QImage flat(pic.image.size(), QImage::Format_RGB32);
-      flat.fill(Qt::white);
-      QPainter(&flat).drawImage(0, 0, pic.image);
-      p.drawImage(pic.rect, flat);
+      p.drawImage(pic.rect, Flattened(pic.image));
     } else {
       p.drawImage(pic.rect, pic.image);
     }

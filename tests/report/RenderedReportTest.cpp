@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "ReportTestSupport.h"
 #include "common/TestSupport.h"
@@ -39,8 +40,9 @@ QByteArray ContractBody(const QString& name, int clauses) {
 }
 
 QString MakeWatermark(const QString& folder) {
-  QImage image(400, 520, QImage::Format_RGB32);
-  image.fill(Qt::white);
+  // Transparent around the word, as watermark pictures usually are.
+  QImage image(400, 520, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
   QPainter p(&image);
   p.setPen(QColor(225, 225, 225));
   QFont f("DejaVu Sans", 40, QFont::Bold);
@@ -161,6 +163,19 @@ TEST(RenderedReport, ExportsPagesTextAndPropertiesToPdfA) {
   const QString fonts = RunTool("pdffonts", {pdf});
   EXPECT_FALSE(fonts.contains(QRegularExpression(" no +(yes|no) +(yes|no) +\\d+ +\\d+\\n"))) << "a font is not embedded:\n"
                                                                                            << fonts.toStdString();
+
+  // No transparency in PDF/A-1: no soft masks; the watermark is stored once for all pages.
+  if (HaveTool("pdfimages")) {
+    const QStringList rows = RunTool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+    QSet<QString> watermarkObjects;
+    for (const QString& row : rows) {
+      const QStringList c = row.simplified().split(' ');
+      ASSERT_GE(c.size(), 12);
+      EXPECT_NE(c[2], "smask") << row.toStdString();
+      if (c[3] == "400" && c[4] == "520") watermarkObjects << c[10];
+    }
+    EXPECT_EQ(watermarkObjects.size(), 1);
+  }
 
   QStringList pages;
   for (int i = 1; i <= 3; ++i)
