@@ -137,7 +137,9 @@ class QUELVO_HOST_EXPORT TQPField : public QToolButton {
   explicit TQPField(QWidget* parent = nullptr);
   QStringList Variables;  // names the values are known by
   QStringList ValoresCampos;  // columns whose values are returned, in order
-  QStringList Valores;  // after a confirmed lookup: the chosen values
+  // Set-up: the columns to return (kept in ValoresCampos by the first lookup);
+  // after a confirmed lookup: the chosen row's values of those columns.
+  QStringList Valores;
   QString Titulo;
   QStringList Titulos;  // column titles
   QString DataBaseName;
