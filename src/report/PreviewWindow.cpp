@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -178,6 +179,21 @@ void TPreviewWindow::ExportPdf() {
   } catch (const std::exception& e) {
     QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
   }
+}
+
+// Page Up/Down, Home and End move through the pages; Ctrl++ and Ctrl+- zoom.
+void TPreviewWindow::keyPressEvent(QKeyEvent* event) {
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  switch (event->key()) {
+    case Qt::Key_PageDown: NextPage(); return;
+    case Qt::Key_PageUp: PriorPage(); return;
+    case Qt::Key_Home: if (ctrl) { FirstPage(); return; } break;
+    case Qt::Key_End: if (ctrl) { LastPage(); return; } break;
+    case Qt::Key_Plus: if (ctrl) { ZoomIn(); return; } break;
+    case Qt::Key_Minus: if (ctrl) { ZoomOut(); return; } break;
+    default: break;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TPreviewWindow::Refresh() {

@@ -43,6 +43,9 @@ class TPreviewWindow : public QDialog {
   void Print();      // asks with the print dialog
   void ExportPdf();  // asks for the file name
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void Refresh();
 

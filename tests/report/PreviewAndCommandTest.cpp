@@ -1,12 +1,14 @@
 // The preview window's controls and the `nmrpcon rtf` command.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QSpinBox>
 
 #include "ReportTestSupport.h"
@@ -57,6 +59,16 @@ TEST(PreviewWindow, NavigatesZoomsAndExports) {
   QWidget* pageWidget = w.findChild<QWidget*>("PnlPagina");
   ASSERT_TRUE(pageWidget);
   EXPECT_EQ(pageWidget->width(), qRound(816 * 1.25 * pageWidget->logicalDpiX() / 96.0));
+  auto key = [&](int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, k, mods);
+    QApplication::sendEvent(&w, &press);
+  };
+  key(Qt::Key_PageDown);
+  EXPECT_EQ(w.CurrentPage(), 1);
+  key(Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(w.CurrentPage(), w.Report().PageCount() - 1);
+  key(Qt::Key_PageUp);
+  EXPECT_EQ(w.CurrentPage(), w.Report().PageCount() - 2);
   const QString pdf = QDir(quelvo::test::NewTempDir("preview")).filePath("vista.pdf");
   w.ExportPdfTo(pdf);
   EXPECT_TRUE(QFile(pdf).size() > 1000);
