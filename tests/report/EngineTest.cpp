@@ -472,3 +472,19 @@ TEST(Engine, TablesSplitBetweenRows) {
     EXPECT_FALSE(firstText.contains(n) && secondText.contains(n)) << "row cut: " << n.toStdString();
   }
 }
+
+// The layouts name Arial and Tahoma; the PDF embeds their metric-compatible stand-ins.
+TEST(Fonts, ArialAndTahomaResolveToInstalledFonts) {
+  if (!HaveTool("pdffonts")) GTEST_SKIP() << "poppler-utils missing";
+  TReport report;
+  TBand& band = report.AddPage("Page1").AddBand(TBandKind::ReportTitle, "T", 40);
+  band.Add<TMemoView>("A", QRectF(0, 0, 300, 18)).font = QFont("Arial", 8);
+  static_cast<TMemoView*>(band.views.back().get())->text = "Arial: año";
+  band.Add<TMemoView>("T", QRectF(0, 20, 300, 18)).font = QFont("Tahoma", 8);
+  static_cast<TMemoView*>(band.views.back().get())->text = "Tahoma: niño";
+  const QString pdf = QDir(quelvo::test::NewTempDir("fonts")).filePath("fuentes.pdf");
+  ExportPdf(report.Prepare(), pdf);
+  const QString fonts = RunTool("pdffonts", {pdf});
+  EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString();
+  EXPECT_TRUE(fonts.contains("DejaVuSans")) << fonts.toStdString();
+}
