@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -46,12 +45,14 @@ bool IsValidMailAddress(const QString& address) {
 QByteArray ComposeMime(const TMailMessage& m) {
   const QByteArray boundary = "=_quelvo_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
   QByteArray out;
-  QByteArray from = m.fromAddress.toLatin1();
+  QByteArray from = m.fromAddress.toUtf8();
   if (!m.fromName.isEmpty()) from = EncodeHeaderText(m.fromName) + " <" + from + ">";
   out += "From: " + from + "\r\n";
-  out += "To: " + m.to.join(", ").toLatin1() + "\r\n";
+  out += "To: " + m.to.join(", ").toUtf8() + "\r\n";
   out += "Subject: " + EncodeHeaderText(m.subject) + "\r\n";
-  out += "Date: " + QLocale::c().toString(QDateTime::currentDateTime(), "ddd, dd MMM yyyy HH:mm:ss t").toLatin1() + "\r\n";
+  out += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
+  out += "Message-ID: <" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + "." +
+         QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "@quelvo.local>\r\n";
   out += "MIME-Version: 1.0\r\n";
   out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
   out += "--" + boundary + "\r\n";
