@@ -13,6 +13,8 @@
 
 #include "host/AppServer.h"
 #include "server/EmbeddedServer.h"
+#include "server/ProviderRegistry.h"
+#include "server/SqlDialect.h"
 
 using namespace quelvo;
 
@@ -192,6 +194,15 @@ TEST(PostgresServer, SchemaDemoDataAndProvidersRunOnPostgres) {
   VariantArray settings;
   ASSERT_EQ(server->ExecRemoteFunction("LeerArchivoIni", {1}, settings, error), 0) << error.toStdString();
   EXPECT_TRUE(VarToStr(settings[0]).contains("[CORREO]"));
+
+  // Every server-side statement runs on PostgreSQL (with null parameters).
+  for (const QString& provider : KnownProviderNames()) {
+    const QString sql = ServerStatement(provider);
+    if (sql.isEmpty()) continue;
+    TServerParams nulls;
+    for (const QString& name : ParseNamedParameters(sql).names) nulls.push_back({name, VarNull(), TFieldType::ftString});
+    EXPECT_NO_THROW(server->OpenProvider(provider, "", nulls)) << provider.toStdString();
+  }
 
   // A second start on the same database finds the schema and keeps the data.
   server.reset();

@@ -3,6 +3,7 @@
 #include "ServerFixture.h"
 #include "server/DemoData.h"
 #include "server/ProviderRegistry.h"
+#include "server/SqlDialect.h"
 
 using namespace quelvo;
 using quelvo::test::DemoServerTest;
@@ -156,6 +157,16 @@ TEST_F(DemoServerTest, EveryProviderIsKnownAndOpensAreCounted) {
   Server().OpenProvider("DtsPGnPaise", "SELECT NOM_PAIS FROM GN_PAISE WHERE COD_PAIS = :P_COD_PAIS",
                         {{"P_COD_PAIS", 58, TFieldType::ftSmallint}});
   EXPECT_EQ(Server().RoundTrips(), before + 1);
+}
+
+TEST_F(DemoServerTest, EveryServerStatementRuns) {
+  for (const QString& provider : KnownProviderNames()) {
+    const QString sql = ServerStatement(provider);
+    if (sql.isEmpty()) continue;
+    TServerParams nulls;
+    for (const QString& name : ParseNamedParameters(sql).names) nulls.push_back({name, VarNull(), TFieldType::ftString});
+    EXPECT_NO_THROW(Server().OpenProvider(provider, "", nulls)) << provider.toStdString();
+  }
 }
 
 TEST_F(DemoServerTest, ServerStatementRunsWhenTheClientSendsNoText) {
