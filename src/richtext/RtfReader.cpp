@@ -46,6 +46,9 @@ constexpr int kMaxTableLevel = 8;
 constexpr int kMaxStyleDepth = 8;
 constexpr int kMaxColumns = 64;
 constexpr qsizetype kMaxTableCells = 250000;
+// Cell edges farther than this (about 74 m) are no page's: such a table is
+// laid out by cell order instead of by edge.
+constexpr qint64 kMaxTwips = 1 << 22;
 constexpr int kMaxPictureSide = 10000;  // pixels; larger pictures are not decoded
 constexpr qint64 kMaxPictureArea = 40'000'000;
 
@@ -1239,16 +1242,25 @@ QTextBlockFormat Reader::BlockFormat(const ParaState& p, int level) {
     else
       f.setLineHeight(TwipsToPixels(-p.sl), QTextBlockFormat::FixedHeight);
   }
-  if (!p.tabs.empty()) {
-    QList<QTextOption::Tab> tabs;
-    for (const TabStop& t : p.tabs) {
-      static const QTextOption::TabType kTypes[] = {QTextOption::LeftTab, QTextOption::CenterTab,
-                                                    QTextOption::RightTab, QTextOption::DelimiterTab};
-      QTextOption::Tab tab(TwipsToPixels(t.pos), kTypes[t.kind & 3], t.kind == 3 ? QChar(',') : QChar());
-      tabs.append(tab);
-    }
-    f.setTabPositions(tabs);
+  // RTF measures tab stops from the page margin; Qt from where the line
+  // starts (the first line: left indent plus first-line indent). A hanging
+  // indent is also a tab stop when no stop comes before it, as in word
+  // processors, so that a list label and its text line up.
+  const int lineStart = p.li + p.fi;
+  std::vector<TabStop> stops = p.tabs;
+  if (p.fi < 0 && std::none_of(stops.begin(), stops.end(),
+                               [&](const TabStop& t) { return t.pos > lineStart && t.pos <= p.li; }))
+    stops.push_back(TabStop{p.li, 0});
+  std::stable_sort(stops.begin(), stops.end(), [](const TabStop& a, const TabStop& b) { return a.pos < b.pos; });
+  QList<QTextOption::Tab> tabs;
+  for (const TabStop& t : stops) {
+    if (t.pos <= lineStart) continue;
+    static const QTextOption::TabType kTypes[] = {QTextOption::LeftTab, QTextOption::CenterTab,
+                                                  QTextOption::RightTab, QTextOption::DelimiterTab};
+    tabs.append(QTextOption::Tab(TwipsToPixels(t.pos - lineStart), kTypes[t.kind & 3],
+                                 t.kind == 3 ? QChar(',') : QChar()));
   }
+  if (!tabs.isEmpty()) f.setTabPositions(tabs);
   bool pageBreak = p.pagebb && level == 0;
   if (level == 0) {
     if (pageBreakPending_) pageBreak = true;
@@ -1317,16 +1329,16 @@ struct PlacedCell {
 
 void Reader::LayOutTable(QTextCursor& cursor, Table& table) {
   // The column grid: every cell edge of every row.
-  std::vector<int> edges;
-  struct Span { int left, right; };
+  std::vector<qint64> edges;
+  struct Span { qint64 left, right; };
   std::vector<std::vector<Span>> spans(table.rows.size());
   qsizetype cellCount = 0;
   for (size_t r = 0; r < table.rows.size(); ++r) {
     Row& row = table.rows[r];
-    int left = row.def.left;
-    const int firstLeft = left;
+    qint64 left = row.def.left;
+    const qint64 firstLeft = left;
     for (size_t c = 0; c < row.cells.size(); ++c) {
-      int right = c < row.def.cells.size() ? row.def.cells[c].right : left + 1440;
+      qint64 right = c < row.def.cells.size() ? row.def.cells[c].right : left + 1440;
       if (right <= left) right = left + 15;
       spans[r].push_back(Span{left, right});
       left = right;
@@ -1337,7 +1349,8 @@ void Reader::LayOutTable(QTextCursor& cursor, Table& table) {
   }
   std::sort(edges.begin(), edges.end());
   edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  bool byIndex = edges.size() > size_t(kMaxColumns) + 1;
+  bool byIndex = edges.size() > size_t(kMaxColumns) + 1 ||
+                 (!edges.empty() && (edges.front() < -kMaxTwips || edges.back() > kMaxTwips));
   int cols = 0;
   if (byIndex) {
     for (const Row& row : table.rows) cols = std::max(cols, int(row.cells.size()));
@@ -1419,12 +1432,12 @@ void Reader::LayOutTable(QTextCursor& cursor, Table& table) {
   tf.setCellSpacing(0);
   const RowDef& def0 = table.rows.front().def;
   tf.setCellPadding(TwipsToPixels(std::clamp(def0.gaph, 0, 1440)));
-  tf.setLeftMargin(byIndex ? 0 : TwipsToPixels(std::clamp(edges.front(), 0, 31680)));
+  tf.setLeftMargin(byIndex ? 0 : TwipsToPixels(double(std::clamp<qint64>(edges.front(), 0, 31680))));
   tf.setAlignment(def0.align == 1 ? Qt::AlignHCenter : def0.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
   if (!byIndex) {
     QList<QTextLength> widths;
     for (int c = 0; c < cols; ++c)
-      widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(edges[c + 1] - edges[c])));
+      widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(double(edges[c + 1] - edges[c]))));
     tf.setColumnWidthConstraints(widths);
   }
   QTextTable* t = cursor.insertTable(rows, cols, tf);

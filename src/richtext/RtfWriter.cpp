@@ -179,7 +179,7 @@ void Writer::WriteBlock(const QTextBlock& block, int level, const char* mark) {
     if (tab.type == QTextOption::CenterTab) out_ += "\\tqc";
     else if (tab.type == QTextOption::RightTab) out_ += "\\tqr";
     else if (tab.type == QTextOption::DelimiterTab) out_ += "\\tqdec";
-    Number("tx", PixelsToTwips(tab.position));
+    Number("tx", PixelsToTwips(tab.position + bf.leftMargin() + bf.textIndent()));
   }
   if (level == 0) {
     if ((bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || breakNext_) out_ += "\\pagebb";

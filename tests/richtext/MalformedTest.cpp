@@ -2,6 +2,7 @@
 // always comes back.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTextDocument>
 #include <QTextTable>
@@ -113,5 +114,22 @@ TEST(Malformed, RandomBytesAfterTheHeaderNeverCrash) {
     QTextDocument doc;
     ASSERT_NO_THROW(ReadRtf(s, &doc)) << s.toStdString();
     ASSERT_NO_THROW(NormalizeRtf(s));
+  }
+}
+
+// Inputs the fuzz target once failed on (tests/richtext/data/fuzz): each reads,
+// and what the writer writes from it reads back with the same text.
+TEST(Malformed, FuzzFindingsStayFixed) {
+  const QDir dir(quelvo::test::SourcePath(QStringLiteral("tests/richtext/data/fuzz")));
+  const QStringList files = dir.entryList(QDir::Files);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QString& name : files) {
+    QByteArray input = quelvo::test::ReadFileBytes(dir.filePath(name));
+    if (!input.startsWith("{\\rtf")) input.prepend("{\\rtf1 ");
+    QTextDocument doc;
+    ASSERT_NO_THROW(ReadRtf(input, &doc)) << name.toStdString();
+    QTextDocument again;
+    ASSERT_NO_THROW(ReadRtf(WriteRtf(doc), &again)) << name.toStdString();
+    EXPECT_EQ(again.toRawText(), doc.toRawText()) << name.toStdString();
   }
 }

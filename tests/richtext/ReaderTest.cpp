@@ -127,7 +127,8 @@ TEST_P(CorpusTest, KeepsTextPicturesAndTable) {
   EXPECT_NEAR(item.leftMargin(), 709 / 15.0, 0.01);
   EXPECT_NEAR(item.textIndent(), -283 / 15.0, 0.01);
   ASSERT_EQ(item.tabPositions().size(), 1);
-  EXPECT_NEAR(item.tabPositions()[0].position, 709 / 15.0, 0.01);
+  // From where the first line starts: the label's tab reaches the text indent.
+  EXPECT_NEAR(item.tabPositions()[0].position, (709 - 426) / 15.0, 0.01);
   EXPECT_NEAR(BlockOf(*doc, QStringLiteral("Entre los")).bottomMargin(), 140 / 15.0, 0.01);
   EXPECT_EQ(BlockOf(*doc, QStringLiteral("Entre los")).lineHeightType(), QTextBlockFormat::ProportionalHeight);
   EXPECT_NEAR(BlockOf(*doc, QStringLiteral("Entre los")).lineHeight(), 115, 0.01);
@@ -314,10 +315,14 @@ TEST(ReaderFormats, ParagraphPropertiesAndStyles) {
   EXPECT_NEAR(body.bottomMargin(), 16, 0.01);
   EXPECT_EQ(body.lineHeightType(), QTextBlockFormat::FixedHeight);
   EXPECT_NEAR(body.lineHeight(), 20, 0.01);
-  ASSERT_EQ(body.tabPositions().size(), 2);
-  EXPECT_EQ(body.tabPositions()[0].type, QTextOption::RightTab);
-  EXPECT_NEAR(body.tabPositions()[0].position, 288, 0.01);
-  EXPECT_EQ(body.tabPositions()[1].type, QTextOption::LeftTab);
+  // Tab stops count from where the first line starts (720 - 360 twips); the
+  // hanging indent is a stop too.
+  ASSERT_EQ(body.tabPositions().size(), 3);
+  EXPECT_EQ(body.tabPositions()[0].type, QTextOption::LeftTab);
+  EXPECT_NEAR(body.tabPositions()[0].position, 24, 0.01);
+  EXPECT_EQ(body.tabPositions()[1].type, QTextOption::RightTab);
+  EXPECT_NEAR(body.tabPositions()[1].position, (4320 - 360) / 15.0, 0.01);
+  EXPECT_EQ(body.tabPositions()[2].type, QTextOption::LeftTab);
   EXPECT_EQ(BlockOf(*doc, "Minimo").lineHeightType(), QTextBlockFormat::MinimumHeight);
   EXPECT_EQ(BlockOf(*doc, "Izquierda").pageBreakPolicy(), QTextFormat::PageBreak_Auto);
   EXPECT_EQ(BlockOf(*doc, "Nueva").pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
