@@ -17,6 +17,7 @@ namespace quelvo::report {
 namespace {
 
 constexpr double kEpsilon = 0.01;
+constexpr double kMinimumPrintableMm = 10.0;  // the least body a page must leave
 
 // A view measured for printing: its rect after growing and shifting, and what
 // it prints.
@@ -223,6 +224,9 @@ class TEngine {
     mBottom = mPageBottom - footer;
 
     for (const TBand* b : mHeaders) PrintChain(*b, false);
+    if (mBottom - mY < MmToUnits(kMinimumPrintableMm))
+      throw ReportError(QStringLiteral("El encabezado y el pie de la página \"%1\" no dejan espacio para el contenido.")
+                            .arg(d.name));
     // The report title follows the first page's header, so that a title long
     // enough to continue on the next page finds that page already set up.
     if (!mTitlePrinted) {
@@ -244,7 +248,23 @@ class TEngine {
 
   // ---- design pages and data ----
 
+  // Margins come from templates: a page whose margins leave no room to print
+  // is refused, rather than laid out as endless slivers.
+  static void CheckPrintableArea(const TReportPage& page) {
+    const bool negative = page.leftMargin < 0 || page.rightMargin < 0 || page.topMargin < 0 || page.bottomMargin < 0;
+    if (negative || page.PrintableWidth() < MmToUnits(kMinimumPrintableMm) ||
+        page.PrintableHeight() < MmToUnits(kMinimumPrintableMm))
+      throw ReportError(QStringLiteral("Los márgenes de la página \"%1\" no dejan espacio para imprimir "
+                                       "(izquierdo %2, derecho %3, superior %4, inferior %5 mm).")
+                            .arg(page.name)
+                            .arg(page.leftMargin)
+                            .arg(page.rightMargin)
+                            .arg(page.topMargin)
+                            .arg(page.bottomMargin));
+  }
+
   void PrintDesignPage(const TReportPage& page) {
+    CheckPrintableArea(page);
     mDesign = &page;
     mTitles.clear();
     mHeaders.clear();

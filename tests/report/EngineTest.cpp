@@ -79,6 +79,18 @@ TEST(AjustarMargen, TemplateCentimetresOrDefaults) {
   report.AddPage("Page1");
   EXPECT_EQ(ErrorOf([&] { AjustarMargen(report, "Page7", 1, 1, 1, 1, 20, 20, 20, 20); }),
             "La página \"Page7\" no existe en el reporte.");
+
+  // A template whose margins leave no room is refused when the report is prepared.
+  for (QVariant left : {QVariant(11.0), QVariant(-1.0)}) {
+    AjustarMargen(report, "Page1", left, 10, 2, 2, 20, 20, 20, 20);
+    EXPECT_TRUE(ErrorOf([&] { report.Prepare(); }).startsWith("Los márgenes de la página \"Page1\" no dejan espacio"));
+  }
+  // So is a header and footer that fill the page.
+  AjustarMargen(report, "Page1", 2, 2, 2, 2, 20, 20, 20, 20);
+  report.FindPage("Page1")->AddBand(TBandKind::PageHeader, "Cab", MmToUnits(120));
+  report.FindPage("Page1")->AddBand(TBandKind::PageFooter, "Pie", MmToUnits(120));
+  EXPECT_EQ(ErrorOf([&] { report.Prepare(); }),
+            "El encabezado y el pie de la página \"Page1\" no dejan espacio para el contenido.");
 }
 
 TEST(Expressions, VariablesFieldsAndErrors) {
