@@ -2,6 +2,7 @@
 // current company through the company query and the flag query.
 #include <exception>
 
+#include "contracts/ContractCatalogue.h"
 #include "contracts/DNmRpcon.h"
 
 namespace quelvo {
@@ -49,6 +50,11 @@ Variant TDtmNmRpcon::ObtValDigiFlag(const QString& pStCodVari) {
                          ParamIs(QryGnDigif->Params()->FindParam(QStringLiteral("P_EMP_VARI")), empresa);
     if (!current) {
       QryGnDigif->Close();
+      // A code may be stored for every company and also for this company or
+      // country; the most specific row comes first, so the company's own
+      // setting is the one read.
+      const TCatQuery* entry = FindCatalogueQuery(QStringLiteral("QryGnDigif"));
+      QryGnDigif->SetCommandText(entry->Statement() + QStringLiteral("ORDER BY EMP_VARI DESC, PAI_VARI DESC\n"));
       QryGnDigif->ParamByName(QStringLiteral("P_PAI_VARI"))->SetAsInteger(pais);
       QryGnDigif->ParamByName(QStringLiteral("P_EMP_VARI"))->SetAsInteger(empresa);
       QryGnDigif->Open();

@@ -130,6 +130,15 @@ TEST_F(DigitalFlagTest, ReadsTheCurrentCompanysFlags) {
   EXPECT_EQ(VarToStr(dm->ObtValDigiFlag("TQ000002")), QStringLiteral("N"));
 }
 
+TEST_F(DigitalFlagTest, TheCompanysOwnRowComesBeforeTheGeneralOne) {
+  // The demo holds "Q0000084" for every company ("N") and for company 2 ("S").
+  Application()->SetTag(2);
+  EXPECT_EQ(VarToStr(dm->ObtValDigiFlag("Q0000084")), QStringLiteral("S"));
+  Application()->SetTag(1);
+  EXPECT_EQ(VarToStr(dm->ObtValDigiFlag("Q0000084")), QStringLiteral("N"));
+  EXPECT_EQ(VarToStr(dm->ObtValDigiFlag("Q0000298")), QStringLiteral("S"));
+}
+
 TEST_F(DigitalFlagTest, FailuresCarryTheFlagCode) {
   server->failOn.insert("DTSPGNDIGIF");
   server->failMessage = QStringLiteral("sin conexión");
