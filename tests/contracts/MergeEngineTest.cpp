@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,6 +41,7 @@ class MergeTest : public ::testing::Test {
     const QString dir = test::NewTempDir("merge");
     TServerSettings settings;
     settings.databasePath = dir + "/merge.db";
+    sDatabasePath = settings.databasePath;
     settings.fileStoreRoot = dir + "/files";
     settings.outboxDir = dir + "/outbox";
     settings.createDemoData = false;
@@ -106,6 +108,7 @@ class MergeTest : public ::testing::Test {
   static inline IAppServer* sServer = nullptr;
   static inline SDCOMConnection* sConnection = nullptr;
   static inline TDtmNmRpcon* sDm = nullptr;
+  static inline QString sDatabasePath;
 };
 
 // The fixture's server seen through a wrapper that counts the days-worked
@@ -183,6 +186,24 @@ TEST_F(MergeTest, TemplatesMergeToTheirExpectedFiles) {
     }
     EXPECT_EQ(text, Template(c.employee, c.contract, c.code)) << "the template itself is not changed";
   }
+}
+
+TEST_F(MergeTest, CommandLinePrintsTheMergedTemplate) {
+  const QString program = QStringLiteral(QUELVO_BINARY_DIR "/bin/nmrpcon");
+  if (!QFile::exists(program)) GTEST_SKIP() << "nmrpcon is not built";
+  QProcess p;
+  p.start(program, {"merge", "--template", "3", "--employee", "79123456", "--contract", "C-001", "--company", "1",
+                    "--database", sDatabasePath});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), ReadUtf8(ExpectedPath("conductor-C-001.rtf")));
+
+  p.start(program, {"merge", "--template", "3", "--employee", "79123456", "--contract", "X-9", "--database",
+                    sDatabasePath});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("No existe el contrato X-9 del empleado 79123456"));
 }
 
 TEST_F(MergeTest, OrderOfTheStepsDecidesWhatIsReplaced) {
