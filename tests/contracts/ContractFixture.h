@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QVector>
 #include <memory>
 
 #include "contracts/DNmRpcon.h"
@@ -23,10 +24,12 @@ class TRecordingServer : public IAppServer {
   QSet<QString> failOn;  // upper-case provider names
   QString failMessage = QStringLiteral("Error del servidor de prueba");
   QStringList opened;    // providers in the order they were opened
+  QVector<TServerParams> sent;  // the parameters of each open, in the same order
 
   TServerResult OpenProvider(const QString& provider, const QString& commandText,
                              const TServerParams& params) override {
     opened << provider;
+    sent << params;
     if (failOn.contains(provider.toUpper())) {
       ++mFailed;
       throw EServerError(failMessage);

@@ -127,6 +127,38 @@ TEST_F(ContractDataTest, LoaderOrderAndTheCompanyByLevelForm) {
   EXPECT_TRUE(dm->QryGnEmpreUsu->Active());
 }
 
+TEST_F(ContractDataTest, LoaderParameterTypes) {
+  dm->TipoReporteDefecto = 1;
+  OpenContracts();
+  const double empleado = dm->QryNmRpcon->FieldByName("COD_EMPL")->AsFloat();
+  const QString contrato = dm->QryNmRpcon->FieldByName("NRO_CONT")->AsString().trimmed();
+  server->opened.clear();
+  server->sent.clear();
+  dm->QryNmRpcon->First();
+  ASSERT_EQ(server->sent.size(), 14);
+  for (int i = 0; i < server->sent.size(); ++i) {
+    for (const TServerParam& p : server->sent[i]) {
+      const QString n = p.name.toUpper();
+      const std::string where = server->opened[i].toStdString() + " " + n.toStdString();
+      if (n == "P_COD_EMPR") {
+        EXPECT_EQ(p.type, TFieldType::ftSmallint) << where;
+        EXPECT_EQ(VarToInt(p.value), company) << where;
+      } else if (n == "P_COD_EMPL" || n == "P_COD_CTOR") {
+        EXPECT_EQ(p.type, TFieldType::ftFloat) << where;
+        EXPECT_EQ(p.value.typeId(), QMetaType::Double) << where;
+        EXPECT_EQ(VarToDouble(p.value), empleado) << where;
+      } else if (n == "P_NRO_CONT") {
+        EXPECT_EQ(p.type, TFieldType::ftString) << where;
+        EXPECT_EQ(VarToStr(p.value), contrato) << where << ": the contract number travels without padding";
+      } else if (n == "P_TIP_ENTI") {
+        EXPECT_EQ(VarToStr(p.value), QStringLiteral("BAN")) << where;
+      } else {
+        ADD_FAILURE() << "unexpected parameter " << where;
+      }
+    }
+  }
+}
+
 TEST(ContractDataModule, CompanyByLevelStatementByDriver) {
   struct {
     const char* driver;
