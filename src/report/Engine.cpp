@@ -18,6 +18,7 @@ namespace {
 
 constexpr double kEpsilon = 0.01;
 constexpr double kMinimumPrintableMm = 10.0;  // the least body a page must leave
+constexpr int kMaximumPages = 100000;          // a layout that never ends is stopped here
 
 // A view measured for printing: its rect after growing and shifting, and what
 // it prints.
@@ -187,6 +188,8 @@ class TEngine {
 
   void NewPage() {
     FinishPage();
+    if (mOut.PageCount() >= kMaximumPages)
+      throw ReportError(QStringLiteral("El reporte supera el máximo de %1 páginas.").arg(kMaximumPages));
     const TReportPage& d = *mDesign;
     TPreparedPage page;
     page.designPage = d.name;
@@ -285,9 +288,14 @@ class TEngine {
         case TBandKind::DetailData: details.push_back(b.get()); break;
       }
     }
-    NewPage();
     IReportDataSet* ds = nullptr;
     if (master && !master->dataSetAlias.isEmpty()) ds = BoundDataSet(master->dataSetAlias);
+    // A detail band walking the master's own data would rewind it for ever.
+    for (const TBand* d : details)
+      if (ds && !d->dataSetAlias.isEmpty() && BoundDataSet(d->dataSetAlias) == ds)
+        throw ReportError(QStringLiteral("La banda de detalle \"%1\" recorre el mismo conjunto de datos que la banda maestra.")
+                              .arg(d->name));
+    NewPage();
     if (ds) {
       std::vector<QString> last(groups.size());
       bool first = true;

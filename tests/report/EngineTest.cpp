@@ -284,6 +284,11 @@ TEST(Engine, BandTallerThanPageAndEmptyData) {
   const TPreparedReport& r = report.Prepare();
   EXPECT_EQ(r.PageCount(), 2);
   EXPECT_TRUE(r.pages[1].PlainText().contains("ALTA"));
+
+  // A detail band on the master's own data is refused instead of looping.
+  tall.dataSetAlias = "Q";
+  EXPECT_EQ(ErrorOf([&] { report.Prepare(); }),
+            "La banda de detalle \"Alta\" recorre el mismo conjunto de datos que la banda maestra.");
 }
 
 TEST(Engine, PicturesOwnSizeAlignmentAndErrors) {
