@@ -989,6 +989,7 @@ tpl.write()
 load_lines += ["", "# Company logos printed when a template keeps the company picture"]
 load_lines.append("file | GN_EMPRE.BMP_REPO | demo/pictures/logo_cafe_andino.png | COD_EMPR = 1")
 load_lines.append("file | GN_EMPRE.BMP_REPO | demo/pictures/logo_transllano.png | COD_EMPR = 2")
+load_lines.append("file | GN_EMPRE.BMP_REPO | demo/pictures/logo_tostadora.png | COD_EMPR = 3")
 load_lines += ["", "# Employee photographs"]
 for p, row in employee_rows:
     if p["photo"]:

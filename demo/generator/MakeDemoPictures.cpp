@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
   const QColor coffee(92, 58, 33), green(46, 125, 50), blue(21, 67, 140), orange(230, 126, 34);
   Save(Logo(coffee, green, "CA", "Café Andino", "Industrias Andinas del Café S.A.S."), "logo_cafe_andino.png");
   Save(Logo(blue, orange, "TL", "Transportes del Llano", "Transporte de carga y pasajeros C.A."), "logo_transllano.png");
+  Save(Logo(QColor(120, 40, 30), QColor(200, 150, 60), "TM", "La Montaña", "Tostadora La Montaña S.A.S."), "logo_tostadora.png");
   Save(Signature("Martha Lucía Restrepo Gómez", "Representante Legal", 7), "firma_representante_andino.png");
   Save(Signature("Jorge Iván Cardona Ruiz", "Director de Gestión Humana", 11), "firma_gestion_humana_andino.jpg");
   Save(Signature("Luis Alberto Briceño Pérez", "Presidente", 23), "firma_presidente_transllano.png");

@@ -1,0 +1,93 @@
+// nmrpcon sql: runs a query through the embedded application server, as a
+// client's provider open does, and prints the rows; nmrpcon archivos lists
+// the files the demo data set puts into the server's file store.
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include "Commands.h"
+#include "server/DemoData.h"
+#include "server/EmbeddedServer.h"
+
+namespace {
+
+using namespace quelvo;
+
+QString TypeName(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftSmallint: return "int16";
+    case TFieldType::ftInteger: return "int32";
+    case TFieldType::ftLargeint: return "int64";
+    case TFieldType::ftFloat: return "float";
+    case TFieldType::ftDateTime: return "date-time";
+    case TFieldType::ftString: return "text";
+    case TFieldType::ftFixedChar: return "char";
+    case TFieldType::ftMemo: return "memo";
+    case TFieldType::ftBlob: return "blob";
+    case TFieldType::ftBoolean: return "boolean";
+  }
+  return "?";
+}
+
+TServerSettings SettingsFrom(const nmrpcon::Args& args) {
+  TServerSettings s = DemoServerSettings();
+  if (args.Has("base")) {
+    s.databasePath = QFileInfo(args.Option("base")).absoluteFilePath();
+    s.createDemoData = false;
+  }
+  if (args.Has("pg")) {
+    // HOST[:PUERTO]/BASE; the password, if any, comes from QUELVO_PG_PASSWORD.
+    const QString spec = args.Option("pg");
+    const int slash = spec.lastIndexOf('/');
+    if (slash < 0) throw nmrpcon::UsageError("--pg espera HOST[:PUERTO]/BASE");
+    QString host = spec.left(slash);
+    s.driver = "PGSQL";
+    s.pgDatabase = spec.mid(slash + 1);
+    const int colon = host.lastIndexOf(':');
+    if (colon > 0) {
+      bool ok = false;
+      s.pgPort = host.mid(colon + 1).toInt(&ok);
+      if (!ok) throw nmrpcon::UsageError("Puerto inválido en --pg");
+      host = host.left(colon);
+    }
+    s.pgHost = host;
+    s.pgUser = args.Option("usuario");
+    s.pgPassword = QProcessEnvironment::systemEnvironment().value("QUELVO_PG_PASSWORD");
+    s.createDemoData = args.Has("demo");
+  }
+  return s;
+}
+
+int RunSql(const QStringList& raw) {
+  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {"base", "pg", "usuario", "proveedor"});
+  if (args.positional.size() != 1) throw nmrpcon::UsageError("Se espera una sentencia SELECT");
+  auto server = CreateEmbeddedServer(SettingsFrom(args));
+  const TServerResult r =
+      server->OpenProvider(args.Option("proveedor", "DtsPTemporal"), args.positional[0], {});
+  QStringList head;
+  for (const TServerField& f : r.fields)
+    head << QStringLiteral("%1 (%2%3)").arg(f.name, TypeName(f.type), f.size ? QStringLiteral(" %1").arg(f.size) : QString());
+  nmrpcon::PrintLine(head.join(" | "));
+  for (const auto& row : r.rows) {
+    QStringList cells;
+    for (const Variant& v : row) {
+      if (VarIsNull(v)) cells << "NULL";
+      else if (v.metaType().id() == QMetaType::QByteArray) cells << QStringLiteral("<%1 bytes>").arg(v.toByteArray().size());
+      else cells << VarToStr(v);
+    }
+    nmrpcon::PrintLine(cells.join(" | "));
+  }
+  nmrpcon::PrintLine(QStringLiteral("%1 filas").arg(r.rows.size()));
+  return 0;
+}
+
+int RunFiles(const QStringList& raw) {
+  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {});
+  if (!args.positional.isEmpty()) throw nmrpcon::UsageError("Argumento inesperado");
+  for (const TDemoStoredFile& f : DemoStoredFiles()) nmrpcon::PrintLine(f.serverPath + "  <-  " + f.source);
+  return 0;
+}
+
+}  // namespace
+
+NMRPCON_COMMAND("sql", "nmrpcon sql \"SELECT ...\" [--base ARCHIVO.sqlite | --pg HOST[:PUERTO]/BASE --usuario U [--demo]] [--proveedor DtsPX]   consulta por el servidor embebido (clave de PostgreSQL en QUELVO_PG_PASSWORD)", RunSql);
+NMRPCON_COMMAND("archivos", "nmrpcon archivos   lista los archivos de demostración del almacén del servidor", RunFiles);
