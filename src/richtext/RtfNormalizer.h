@@ -17,4 +17,12 @@ QByteArray NormalizeRtf(const QByteArray& rtf);
 // file cannot be read or written, or is not RTF.
 void NormalizeRtfFile(const QString& inPath, const QString& outPath);
 
+// The whole pass as the document assembly runs it on a merged body: writes
+// the body (UTF-8) to workFolder + "Reporte.Rtf", normalises it into
+// workFolder + "ReporteAux.Rtf", reads that back as the new body and deletes
+// "ReporteAux.Rtf", then "Reporte.Rtf". workFolder defaults to
+// CarpetaTrabajoModulo(). On failure the error (ERtfError) reaches the caller
+// and the work files may remain, as they would after a failed word processor.
+QString NormalizeRtfBody(const QString& body, const QString& workFolder = QString());
+
 }  // namespace quelvo::richtext

@@ -91,7 +91,9 @@ TEST(WriterRoundTrip, BuiltDocumentWithEveryKindOfContent) {
   body.setTextIndent(-24);
   body.setTopMargin(4);
   body.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
-  body.setTabPositions({QTextOption::Tab(96, QTextOption::LeftTab), QTextOption::Tab(300, QTextOption::RightTab)});
+  // The first stop is the hanging indent's, which RTF readers add by themselves.
+  body.setTabPositions({QTextOption::Tab(24, QTextOption::LeftTab), QTextOption::Tab(96, QTextOption::LeftTab),
+                        QTextOption::Tab(300, QTextOption::RightTab)});
   c.insertBlock(body, Char("Times New Roman", 11));
   c.insertText(QString::fromUtf8("Señor {nombre} \\ ruta\tcon tab, "), Char("Times New Roman", 11));
   QTextCharFormat mark = Char("Times New Roman", 11, false, true);
@@ -274,4 +276,15 @@ TEST(Normalizer, FileFormReadsReporteAndWritesReporteAux) {
   EXPECT_EQ(Read(ReadFileBytes(out))->toPlainText(), QStringLiteral("Hola mundo"));
   quelvo::test::WriteFileBytes(in, "{\\rtf1 x}");
   EXPECT_THROW(NormalizeRtfFile(in, dir + QStringLiteral("/no/hay/carpeta.rtf")), ERtfError);
+}
+
+TEST(Normalizer, BodyPassUsesAndRemovesTheWorkFiles) {
+  const QString dir = quelvo::test::NewTempDir(QStringLiteral("body"));
+  const QString body = QString::fromUtf8("{\\rtf1\\ansi JOSÉ PEÑA {\\b firma}\\par}");
+  const QString out = NormalizeRtfBody(body, dir);
+  EXPECT_TRUE(out.startsWith(QStringLiteral("{\\rtf1")));
+  EXPECT_EQ(Read(out.toLatin1())->toPlainText(), QString::fromUtf8("JOSÉ PEÑA firma"));
+  EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/Reporte.Rtf")));
+  EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/ReporteAux.Rtf")));
+  EXPECT_THROW(NormalizeRtfBody(QStringLiteral("sin formato"), dir), ERtfError);
 }
