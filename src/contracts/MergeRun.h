@@ -3,7 +3,10 @@
 // step table. Only the merge's own sources include this header.
 #include <QString>
 #include <QVector>
+#include <any>
 #include <initializer_list>
+#include <typeindex>
+#include <unordered_map>
 #include <utility>
 
 #include "host/AppServer.h"
@@ -76,6 +79,18 @@ class TMergeRun {
   double protocolValue = 0;    // the number the protocol value text shows
   double serverAverage = 0;
   QString bank, branch, account, accountClass;
+
+  // State that a group of steps hands to its later steps, one value of each
+  // type per merge, created empty on first use and gone with the merge.
+  template <class T>
+  T& State() {
+    std::any& slot = mStates[std::type_index(typeid(T))];
+    if (!slot.has_value()) slot = T();
+    return std::any_cast<T&>(slot);
+  }
+
+ private:
+  std::unordered_map<std::type_index, std::any> mStates;
 };
 
 // Condition under which a step runs.

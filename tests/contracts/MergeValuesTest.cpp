@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include "contracts/DNmRpcon.h"
 #include "contracts/MergeEngine.h"
 #include "contracts/MergeRun.h"
 #include "contracts/MergeValues.h"
@@ -99,4 +100,17 @@ TEST(MergeSequence, HoldsTheTwoHundredThirtyStepsInOrder) {
   }
   EXPECT_EQ(expected - 1, 230);
   EXPECT_EQ(names.size(), 230);  // no placeholder twice
+}
+
+TEST(MergeRun, StepStateBelongsToOneMerge) {
+  struct TGroupState {
+    int seen = 0;
+  };
+  TDtmNmRpcon dm;
+  for (int merge = 0; merge < 3; ++merge) {
+    TMergeRun r(dm, QStringLiteral("texto"));  // same place on the stack every round
+    EXPECT_EQ(r.State<TGroupState>().seen, 0);
+    r.State<TGroupState>().seen += 5;
+    EXPECT_EQ(r.State<TGroupState>().seen, 5);
+  }
 }
