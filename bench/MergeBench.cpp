@@ -1,6 +1,6 @@
 // One whole template merge on the embedded server, queries and server calls
 // included: the demo database's fixed-term contract template merged for a
-// demo contract. Reports merges per second.
+// demo contract (three extensions). Reports merges per second.
 //
 //   bench_merge [benchmark options]
 #include <benchmark/benchmark.h>
@@ -13,9 +13,7 @@
 #include "contracts/DNmRpcon.h"
 #include "contracts/MergeContract.h"
 #include "contracts/MergeEngine.h"
-#include "host/ClientDataSet.h"
 #include "host/DCOMConnection.h"
-#include "host/Session.h"
 #include "server/EmbeddedServer.h"
 
 using namespace quelvo;
@@ -38,13 +36,9 @@ struct TBenchMerge {
     server = CreateEmbeddedServer(settings);
     connection.SetSharedServer(server.get());
     dm = std::make_unique<TDtmNmRpcon>(&connection);
-    // The first contract of the demo company, with its fixed-term template.
-    SClientDataSet& list = *dm->QryNmRpcon;
-    Application()->SetTag(1);
-    list.Open();
-    const double employee = list.FieldByName("COD_EMPL")->AsFloat();
-    const QString contract = list.FieldByName("NRO_CONT")->AsString().trimmed();
-    text = PosicionarContrato(*dm, {1, 1, employee, contract});
+    // A demo fixed-term contract with three extensions, merged with the
+    // demo company's fixed-term contract template.
+    text = PosicionarContrato(*dm, {1, 1, 1015678234, QStringLiteral("1006")});
   }
 };
 
