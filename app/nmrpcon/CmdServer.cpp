@@ -36,12 +36,12 @@ TServerSettings SettingsFrom(const nmrpcon::Args& args) {
   }
   if (args.Has("pg")) {
     // HOST[:PUERTO]/BASE; the password, if any, comes from QUELVO_PG_PASSWORD.
-    const QString spec = args.Option("pg");
-    const int slash = spec.lastIndexOf('/');
+    const QString target = args.Option("pg");
+    const int slash = target.lastIndexOf('/');
     if (slash < 0) throw nmrpcon::UsageError("--pg espera HOST[:PUERTO]/BASE");
-    QString host = spec.left(slash);
+    QString host = target.left(slash);
     s.driver = "PGSQL";
-    s.pgDatabase = spec.mid(slash + 1);
+    s.pgDatabase = target.mid(slash + 1);
     const int colon = host.lastIndexOf(':');
     if (colon > 0) {
       bool ok = false;

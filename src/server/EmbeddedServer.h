@@ -28,8 +28,10 @@ struct TServerSettings {
 std::unique_ptr<IAppServer> CreateEmbeddedServer(const TServerSettings& settings);
 
 // The embedded demo database under the suite's local folder
-// (QStandardPaths::GenericDataLocation + "/Pentavox/Quelvo/"): database file,
-// file store and outbox there, demo data loaded on first use.
+// (QStandardPaths::GenericDataLocation + "/Pentavox/Quelvo/"):
+//   Servidor/QuelvoDemo.sqlite   the database, with the demo data on first use
+//   Servidor/Archivos/           the file store
+//   Servidor/Correo/Salida/      the outbox of the mail messages
 TServerSettings DemoServerSettings();
 
 }  // namespace quelvo
