@@ -114,6 +114,23 @@ TEST_F(ContractDataTest, EveryQueryOpensOnTheDemoDatabaseWithItsFields) {
   EXPECT_EQ(dm->QryTemporal->FieldCount(), 2);
 }
 
+TEST(ContractCatalogue, EveryServerSideStatementRunsOnTheDemoDatabase) {
+  int checked = 0;
+  for (const QString& provider : KnownProviderNames()) {
+    const QString statement = ServerStatement(provider);
+    if (statement.isEmpty()) continue;
+    TServerParams params;
+    for (const QString& name : ParseStatementParams(statement)) params.push_back({name, 1, TFieldType::ftInteger});
+    try {
+      DemoServer().OpenProvider(provider, QString(), params);
+      ++checked;
+    } catch (const EServerError& e) {
+      ADD_FAILURE() << provider.toStdString() << ": " << e.what();
+    }
+  }
+  EXPECT_GE(checked, 17);
+}
+
 TEST_F(ContractDataTest, StartUpState) {
   ASSERT_EQ(dm->CdsTipCdtor->RecordCount(), 5);
   dm->CdsTipCdtor->First();
