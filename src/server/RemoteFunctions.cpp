@@ -105,7 +105,8 @@ void TEmbeddedServer::GuardarArchivoIni(const VariantArray& input) {
 }
 
 // The monthly average pay of a contract over the year that ends on its last
-// accrual: every income concept (TIP_CONC "I") accrued in that year, divided
+// accrual: every income concept (TIP_CONC "I") accrued in that year except
+// the transport and food allowances (they are not salary), divided
 // by the commercial days worked in it and multiplied by 30. A contract
 // without accruals earns its fixed monthly pay (basic salary plus fixed
 // concept 1).
@@ -140,8 +141,12 @@ void TEmbeddedServer::CalcularSueldoPromedio2(const VariantArray& input, Variant
   span.push_back({"P_FEC_INIC", VarFromDate(yearStart), TFieldType::ftDateTime});
   span.push_back({"P_FEC_FINA", VarFromDate(std::floor(cutoff) + 0.99998), TFieldType::ftDateTime});
   const TServerResult total = mSession->Select(
-      QStringLiteral("SELECT SUM(A.VAL_ACUM) AS VAL_ACUM FROM NM_ACUMU A, NM_CONCE C "
-                     "WHERE A.COD_EMPR = C.COD_EMPR AND A.COD_CONC = C.COD_CONC AND C.TIP_CONC = 'I' "
+      QStringLiteral("SELECT SUM(A.VAL_ACUM) AS VAL_ACUM FROM NM_ACUMU A "
+                     "JOIN NM_CONCE C ON A.COD_EMPR = C.COD_EMPR AND A.COD_CONC = C.COD_CONC "
+                     "LEFT JOIN NM_PARCO P ON P.COD_EMPR = A.COD_EMPR "
+                     "WHERE C.TIP_CONC = 'I' "
+                     "AND (P.COD_TRAN IS NULL OR A.COD_CONC <> P.COD_TRAN) "
+                     "AND (P.COD_ALIM IS NULL OR A.COD_CONC <> P.COD_ALIM) "
                      "AND A.COD_EMPR = :P_COD_EMPR AND A.COD_EMPL = :P_COD_EMPL AND A.NRO_CONT = :P_NRO_CONT "
                      "AND A.FEC_ACUM >= :P_FEC_INIC AND A.FEC_ACUM <= :P_FEC_FINA"),
       span);

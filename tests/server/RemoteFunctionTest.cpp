@@ -122,6 +122,13 @@ TEST_F(DemoServerTest, DaysWorkedAndAverageSalaryComeFromTheContract) {
   // Variable pay raises the average above the basic salary.
   ASSERT_EQ(Server().ExecRemoteFunction("CalcularSueldoPromedio2", {1, 1098765432.0, "1008"}, avg, error), 0);
   EXPECT_GT(VarToDouble(avg[0]), 4200000.0 + 400000.0);
+  // Salary and overtime count; the transport allowance does not.
+  const TServerResult pay = Server().OpenProvider(
+      "DtsPTemporal",
+      "SELECT SUM(VAL_ACUM) FROM NM_ACUMU WHERE COD_EMPR = 1 AND COD_EMPL = 1022345678 AND NRO_CONT = '1026' AND COD_CONC IN (1, 5, 6)",
+      {});
+  ASSERT_EQ(Server().ExecRemoteFunction("CalcularSueldoPromedio2", {1, 1022345678.0, "1026"}, avg, error), 0);
+  EXPECT_NEAR(VarToDouble(avg[0]), VarToDouble(pay.rows[0][0]) / 360.0 * 30.0, 0.01);
   EXPECT_NE(Server().ExecRemoteFunction("CalcularSueldoPromedio2", {1, 1.0, "NADA"}, avg, error), 0);
 }
 
