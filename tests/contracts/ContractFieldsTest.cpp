@@ -139,6 +139,17 @@ TEST_F(DigitalFlagTest, TheCompanysOwnRowComesBeforeTheGeneralOne) {
   EXPECT_EQ(VarToStr(dm->ObtValDigiFlag("Q0000298")), QStringLiteral("S"));
 }
 
+TEST_F(DigitalFlagTest, TwoCompaniesOfOneCountryReadTheirOwnFlags) {
+  // Companies 1 and 3 share their country; only company 1 holds TQ000001.
+  Application()->SetTag(1);
+  EXPECT_EQ(VarToStr(dm->ObtValDigiFlag("TQ000001")), QStringLiteral("S"));
+  Application()->SetTag(3);
+  EXPECT_EQ(VarToStr(dm->ObtValDigiFlag("TQ000001")), QStringLiteral("0"));
+  EXPECT_EQ(dm->QryGnEmpre->FieldByName("COD_EMPR")->AsInteger(), 3);
+  Application()->SetTag(1);
+  EXPECT_EQ(VarToStr(dm->ObtValDigiFlag("TQ000001")), QStringLiteral("S"));
+}
+
 TEST_F(DigitalFlagTest, FailuresCarryTheFlagCode) {
   server->failOn.insert("DTSPGNDIGIF");
   server->failMessage = QStringLiteral("sin conexión");
