@@ -15,7 +15,7 @@ struct TTeaching {
   TLookupRow subject, schedule;
 };
 
-TTeaching& Teaching(const TMergeRun& r) { return StepState<TTeaching>(r); }
+TTeaching& Teaching(TMergeRun& r) { return StepState<TTeaching>(r); }
 
 // The detail table D joined to the contract C on company, employee and
 // contract number, the contract filtered by the bound parameters.

@@ -24,7 +24,7 @@ struct TDocument {
   bool read = false;
 };
 
-TDocument& Document(const TMergeRun& r) { return StepState<TDocument>(r); }
+TDocument& Document(TMergeRun& r) { return StepState<TDocument>(r); }
 
 // A picture path is a marker for the document assembly, which looks for the
 // template row's path text as it stands: it is written unescaped.

@@ -20,7 +20,7 @@ struct TPosition {
   int level = 0;      // level of the walk's current node
 };
 
-TPosition& Position(const TMergeRun& r) { return StepState<TPosition>(r); }
+TPosition& Position(TMergeRun& r) { return StepState<TPosition>(r); }
 
 // The contract filter of the lookups, NM_CONTR being CR.
 const QString kContractFilter =

@@ -1,22 +1,15 @@
 #pragma once
-// What a group of merge steps hands to its later steps within one merge,
-// kept beside the merge run: the state of type T belongs to one TMergeRun and
-// starts empty for every new run. Each group assigns its state at its first
-// step, which runs on every merge, so a later step never reads an earlier
-// merge's values.
+// Helpers of the merge steps of the history, position, teaching and marker
+// groups.
 #include "contracts/MergeRun.h"
 
 namespace quelvo::merge {
 
+// What a group of merge steps hands to its later steps within one merge:
+// the run's own state of type T, created empty for each merge.
 template <class T>
-T& StepState(const TMergeRun& r) {
-  static T state;
-  static const TMergeRun* owner = nullptr;
-  if (owner != &r) {
-    state = T();
-    owner = &r;
-  }
-  return state;
+T& StepState(TMergeRun& r) {
+  return r.State<T>();
 }
 
 // Runs a lookup statement that filters the current contract by the bound
