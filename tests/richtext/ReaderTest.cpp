@@ -431,3 +431,72 @@ TEST(ReaderTables, VerticalMergeNestedTableAndShading) {
   EXPECT_TRUE(cell.contains(QStringLiteral("tras"))) << cell.toStdString();
   EXPECT_TRUE(cell.endsWith(QStringLiteral("fin\n")));
 }
+
+// --- what Word writes --------------------------------------------------------
+
+TEST(ReaderWordFile, WordStyleGroupsTablesAndShapePictures) {
+  const QByteArray png = PngBytes(80, 20, Qt::darkBlue).toHex();
+  const QByteArray rtf =
+      "{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff0\\deff0\\stshfdbch0\\deflang3082\\deflangfe3082"
+      "{\\fonttbl{\\f0\\fbidi \\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}"
+      "{\\f37\\fbidi \\fswiss\\fcharset0\\fprq2{\\*\\panose 020b0604030504040204}Tahoma;}}"
+      "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;}"
+      "{\\*\\defchp \\f37\\fs22 }{\\*\\defpap \\ql \\li0\\ri0\\sa200\\sl276\\slmult1 }"
+      "{\\stylesheet{\\ql \\li0\\ri0\\sa200\\sl276\\slmult1\\widctlpar\\wrapdefault\\aspalpha\\aspnum\\faauto"
+      "\\adjustright\\rin0\\lin0\\itap0 \\rtlch\\fcs1 \\af0\\afs22\\alang1025 \\ltrch\\fcs0 \\f37\\fs22\\lang3082 "
+      "\\snext0 \\sqformat \\spriority0 Normal;}{\\*\\cs10 \\additive \\ssemihidden Default Paragraph Font;}"
+      "{\\*\\ts11\\tsrowd\\trftsWidthB3\\trpaddl108 \\snext11 \\ssemihidden Normal Table;}}"
+      "{\\*\\rsidtbl \\rsid1234567}{\\mmathPr\\mmathFont34}{\\info{\\author Usuario}{\\creatim\\yr2024}}"
+      "{\\*\\xmlnstbl {\\xmlns1 http://schemas.microsoft.com/office/word/2003/wordml}}"
+      "\\paperw12240\\paperh15840\\margl1701\\margr1701 \\viewkind1\\viewscale100 \\fet0{\\*\\wgrffmtfilter 2450}"
+      "\\sectd \\ltrsect\\linex0\\headery708\\footery708\\sectdefaultcl\\sftnbj "
+      "{\\header \\ltrpar \\pard\\plain Encabezado\\par}"
+      "{\\*\\pnseclvl1\\pnucrm\\pnstart1\\pnindent720\\pnhang {\\pntxta .}}"
+      "\\pard\\plain \\ltrpar\\qc \\li0\\ri0\\sa200\\sl276\\slmult1\\widctlpar\\wrapdefault\\aspalpha\\aspnum\\faauto"
+      "\\adjustright\\rin0\\lin0\\itap0 \\rtlch\\fcs1 \\af0\\afs22\\alang1025 \\ltrch\\fcs0 \\f37\\fs22\\lang3082 "
+      "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\b\\insrsid1234567 CONTRATO DE TRABAJO}{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 "
+      "\\insrsid1234567 \\par }"
+      "\\pard \\ltrpar\\qj \\li0\\ri0\\sa200 {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1234567 Se\\'f1or "
+      "<<nomempl>> p\\'e1gina }{\\field{\\*\\fldinst {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1234567  PAGE }}"
+      "{\\fldrslt {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\lang1024\\langfe1024\\noproof\\insrsid1234567 1}}}"
+      "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1234567 \\par }"
+      // A table as Word writes it: the row properties before and after the cells.
+      "\\trowd \\irow0\\irowband0\\lastrow \\ltrrow\\ts11\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 "
+      "\\trftsWidth1\\tblind0\\tblindtype3 \\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 "
+      "\\clbrdrb\\brdrs\\brdrw10 \\clbrdrr\\brdrs\\brdrw10 \\cltxlrtb\\clftsWidth3\\clwWidth4788\\clshdrawnil "
+      "\\cellx4680\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 "
+      "\\clbrdrr\\brdrs\\brdrw10 \\cltxlrtb\\clftsWidth3\\clwWidth4788\\clshdrawnil \\cellx9468"
+      "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\widctlpar\\intbl\\wrapdefault\\aspalpha\\aspnum\\faauto\\adjustright"
+      "\\rin0\\lin0 \\rtlch\\fcs1 \\af0\\afs22 \\ltrch\\fcs0 \\f37\\fs22 {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 "
+      "\\insrsid1234567 Cargo}{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1234567 \\cell }{\\rtlch\\fcs1 \\af0 "
+      "\\ltrch\\fcs0 \\insrsid1234567 <<nomcarg>>}{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1234567 \\cell }"
+      "\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\sa200\\sl276\\slmult1\\widctlpar\\intbl\\wrapdefault\\aspalpha"
+      "\\aspnum\\faauto\\adjustright\\rin0\\lin0 \\rtlch\\fcs1 \\af0\\afs22 \\ltrch\\fcs0 \\f37\\fs22 "
+      "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1234567 \\trowd \\irow0\\irowband0\\lastrow \\ltrrow\\ts11"
+      "\\trgaph108\\trleft-108 \\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\cellx4680\\clvertalt\\clbrdrt\\brdrs\\brdrw10 "
+      "\\cellx9468\\row }"
+      "\\pard \\ltrpar\\ql \\li0\\ri0\\sa200 {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1234567 "
+      "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1200\\shpbottom400{\\sp{\\sn shapeType}{\\sv 75}}"
+      "{\\sp{\\sn pib}{\\sv {\\pict\\picscalex100\\picscaley100\\picw2117\\pich529\\picwgoal1200\\pichgoal300"
+      "\\pngblip " + png + "}}}}{\\shprslt{\\*\\do\\dobxcolumn\\dobypara\\dodhgt8192\\dppolygon}}}"
+      "{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025{\\sp{\\sn shapeType}{\\sv 75}}}\\picscalex100\\picscaley100"
+      "\\piccropl0\\piccropr0\\piccropt0\\piccropb0\\picw2117\\pich529\\picwgoal1200\\pichgoal300\\pngblip"
+      "\\bliptag-1234567{\\*\\blipuid 0123456789abcdef0123456789abcdef}" + png + "}}{\\nonshppict{\\pict"
+      "\\picscalex100\\picscaley100\\picw2117\\pich529\\picwgoal1200\\pichgoal300\\wmetafil8\\bliptag-1 "
+      "0100090000035a}}\\par }"
+      "{\\*\\themedata 504b030414000600}{\\*\\latentstyles\\lsdstimax371{\\lsdlockedexcept \\lsdqformat1 Normal;}}"
+      "{\\*\\datastore 010500000200000018}}";
+  const auto doc = Read(rtf);
+  const QString text = DocumentText(*doc);
+  EXPECT_EQ(text, QString::fromUtf8("CONTRATO DE TRABAJO\nSeñor <<nomempl>> página 1\nCargo|<<nomcarg>>|\n\uFFFC\n"))
+      << text.toStdString();
+  EXPECT_EQ(CountPictures(*doc), 1);  // the shape's own picture is inside \shpinst, left out
+  EXPECT_EQ(FormatOf(*doc, "CONTRATO").fontWeight(), QFont::Bold);
+  EXPECT_EQ(FormatOf(*doc, "CONTRATO").fontFamilies().toStringList().value(0), QStringLiteral("Tahoma"));
+  EXPECT_EQ(FormatOf(*doc, "CONTRATO").fontPointSize(), 11);
+  QTextTable* t = FirstTable(doc->rootFrame());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->rows(), 1);
+  EXPECT_EQ(t->columns(), 2);
+  EXPECT_NEAR(t->format().columnWidthConstraints()[1].rawValue(), (9468 - 4680) / 15.0, 0.01);
+}
