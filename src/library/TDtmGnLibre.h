@@ -10,10 +10,11 @@
 
 #include "host/AppServer.h"
 #include "library/GnCalendario.h"
+#include "library/QueryHelpers.h"
 
 namespace quelvo {
 
-class TDtmGnLibre : public QObject, public TGnCalendario {
+class TDtmGnLibre : public QObject, public TGnCalendario, public TGnQueryHelpers {
   Q_OBJECT
 
  public:

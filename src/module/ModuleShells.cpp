@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "contracts/DNmRpcon.h"
 #include "host/Session.h"
+#include "library/TDtmGnLibre.h"
 #include "module/ModuleFactory.h"
 
 namespace quelvo {
@@ -41,9 +43,13 @@ void TFrmNmRpconShell::FormCreate(QObject* sender) {
   PvAsignarRptPreview({mDtmNmRpcon.data()});
 }
 
-QObject* CreateDtmNmRpcon() { return new TDtmNmRpconShell(); }
+QObject* CreateDtmNmRpcon() { return new TDtmNmRpcon(); }
 
-QObject* CreateDtmGnLibre() { return new TDtmGnLibreShell(); }
+QObject* CreateDtmGnLibre() {
+  auto* library = new TDtmGnLibre();
+  library->setObjectName(QStringLiteral("DtmGnLibre"));
+  return library;
+}
 
 TFrmFormaProcesos* CreateFrmNmRpcon(QObject* dtmNmRpcon, QObject* dtmGnLibre) {
   auto* screen = new TFrmNmRpconShell(dtmNmRpcon, dtmGnLibre);

@@ -1,6 +1,6 @@
 #pragma once
-// Stand-ins for the data modules, the process screen and the capture form
-// until their areas are built. They have the names, the titles and the
+// Stand-ins for the process screen and the capture form until their areas
+// are built. They have the names, the titles and the
 // start-up order of the real ones, and nothing more.
 #include <QDialog>
 #include <QObject>
@@ -9,18 +9,6 @@
 #include "host/FormaProcesos.h"
 
 namespace quelvo {
-
-class TDtmNmRpconShell : public QObject {
-  Q_OBJECT
- public:
-  explicit TDtmNmRpconShell(QObject* parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("DtmNmRpcon")); }
-};
-
-class TDtmGnLibreShell : public QObject {
-  Q_OBJECT
- public:
-  explicit TDtmGnLibreShell(QObject* parent = nullptr) : QObject(parent) { setObjectName(QStringLiteral("DtmGnLibre")); }
-};
 
 // The process screen: the base screen with the module's title.
 class TFrmNmRpconShell : public TFrmFormaProcesos {
