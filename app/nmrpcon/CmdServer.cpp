@@ -89,5 +89,5 @@ int RunFiles(const QStringList& raw) {
 
 }  // namespace
 
-NMRPCON_COMMAND("sql", "nmrpcon sql \"SELECT ...\" [--base ARCHIVO.sqlite | --pg HOST[:PUERTO]/BASE --usuario U [--demo]] [--proveedor DtsPX]   consulta por el servidor embebido (clave de PostgreSQL en QUELVO_PG_PASSWORD)", RunSql);
-NMRPCON_COMMAND("archivos", "nmrpcon archivos   lista los archivos de demostración del almacén del servidor", RunFiles);
+NMRPCON_COMMAND("sql", "sql \"SELECT ...\" [--base ARCHIVO.sqlite | --pg HOST[:PUERTO]/BASE --usuario U [--demo]] [--proveedor DtsPX]   consulta por el servidor embebido (clave de PostgreSQL en QUELVO_PG_PASSWORD)", RunSql);
+NMRPCON_COMMAND("archivos", "archivos   lista los archivos de demostración del almacén del servidor", RunFiles);

@@ -1,8 +1,12 @@
 // nmrpcon: the module's command line for support staff and for the main job.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <exception>
+
+#include <unistd.h>
 
 #include "Commands.h"
 
@@ -63,7 +67,18 @@ static void PrintUsage() {
   for (const QString& name : names) PrintError("  nmrpcon " + nmrpcon::Registry().value(name).usage);
 }
 
+// Qt wants a private runtime folder; a command line started from a service or
+// a plain shell often has none, and Qt would warn about it on every run.
+static void EnsureRuntimeDir() {
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+  QString path = QDir::tempPath() + QStringLiteral("/nmrpcon-runtime-%1").arg(getuid());
+  QDir().mkpath(path);
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", path.toUtf8());
+}
+
 int main(int argc, char** argv) {
+  EnsureRuntimeDir();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
