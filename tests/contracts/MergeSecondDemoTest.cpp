@@ -1,0 +1,93 @@
+// The demo templates that use the position, assignment, teaching, document
+// and picture placeholders, merged for demo contracts on the embedded
+// server's demo database and compared with expected files kept in
+// tests/contracts/expected-second/ (QUELVO_UPDATE_EXPECTED=1 rewrites them;
+// check every changed value by hand before keeping them).
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "contracts/DNmRpcon.h"
+#include "contracts/MergeContract.h"
+#include "contracts/MergeEngine.h"
+#include "contracts/MergeRun.h"
+#include "contracts/MergeValues.h"
+#include "host/ClientDataSet.h"
+#include "host/DCOMConnection.h"
+#include "server/EmbeddedServer.h"
+#include "util/DateTime.h"
+
+using namespace quelvo;
+
+namespace {
+
+class MergeSecondDemoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const QString dir = test::NewTempDir("merge-second-demo");
+    TServerSettings settings;
+    settings.databasePath = dir + "/demo.db";
+    settings.fileStoreRoot = dir + "/files";
+    settings.outboxDir = dir + "/outbox";
+    settings.createDemoData = true;
+    sServer = CreateEmbeddedServer(settings).release();
+    sConnection = new SDCOMConnection();
+    sConnection->SetSharedServer(sServer);
+    sDm = new TDtmNmRpcon(sConnection);
+    // The usable width of a letter page with 2 cm margins, as the margin
+    // adjustment of a run computes it.
+    sDm->gExPaperWidth = (215.9 - 20 - 20) * 37.79530372639102 / 10 - 15;
+    merge::SetMergeClock([] { return EncodeDateTime(2026, 11, 20, 9, 15, 0); });
+  }
+
+  static void TearDownTestSuite() {
+    merge::SetMergeClock(nullptr);
+    delete sDm;
+    delete sConnection;
+    delete sServer;
+  }
+
+  static inline IAppServer* sServer = nullptr;
+  static inline SDCOMConnection* sConnection = nullptr;
+  static inline TDtmNmRpcon* sDm = nullptr;
+};
+
+TEST_F(MergeSecondDemoTest, DemoTemplatesMergeToTheirExpectedFiles) {
+  for (const merge::TMergeRow& row : merge::MergeSequence())
+    if (row.when == merge::TWhen::Pending)
+      GTEST_SKIP() << "step " << row.step << " is not in the merge sequence yet";
+
+  struct Case {
+    int code;
+    double employee;
+    const char* contract;
+    const char* file;
+  } cases[] = {
+      {4, 1033456789, "1029", "traslado-1029.rtf"},          // position, plan and active assignment
+      {12, 1014567123, "1023", "catedra-1023.rtf"},          // teaching contract, schedule, level names
+      {9, 79456123, "1002", "entrega-epp-1002.rtf"},         // additional document, item marker
+      {8, 79456123, "1002", "entrega-dotacion-1002.rtf"},    // supply marker
+      {13, 1033456789, "1029", "anexo-datos-1029.rtf"},      // shift code, logo and watermark markers
+  };
+  const bool update = qEnvironmentVariableIsSet("QUELVO_UPDATE_EXPECTED");
+  for (const Case& c : cases) {
+    const QString text = PosicionarContrato(*sDm, {1, c.code, c.employee, c.contract});
+    ASSERT_FALSE(text.isEmpty()) << c.file;
+    SClientDataSet& config = *sDm->QryPeConfi;  // the run requeries the history switches
+    config.Close();
+    config.ParamByName("P_COD_EMPR")->SetValue(Variant(qint16(1)));
+    config.Open();
+    const QString merged = CuerpoReporte(*sDm, text);
+    const QString path = test::SourcePath(QStringLiteral("tests/contracts/expected-second/") + c.file);
+    if (update) test::WriteFileBytes(path, merged.toUtf8());
+    const QString expected = QString::fromUtf8(test::ReadFileBytes(path));
+    if (merged != expected) {
+      qsizetype at = 0;
+      while (at < merged.size() && at < expected.size() && merged[at] == expected[at]) ++at;
+      ADD_FAILURE() << c.file << " differs at " << at << ":\n  got      " << merged.mid(at, 80).toStdString()
+                    << "\n  expected " << expected.mid(at, 80).toStdString();
+    }
+    EXPECT_FALSE(merged.contains(QStringLiteral("<<"))) << c.file << ": a placeholder is left";
+  }
+}
+
+}  // namespace
