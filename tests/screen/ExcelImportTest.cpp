@@ -237,6 +237,8 @@ TEST(ExcelImport, DamagedAndHostileWorkbooksFailQuickly) {
   quelvo::test::WriteFileBytes(fakeXls, QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(600, '\x01'));
   const QString truncated = dir + "/cortado.xlsx";
   quelvo::test::WriteFileBytes(truncated, quelvo::test::ReadFileBytes(CorpusPath("sheets/items.xlsx")).left(700));
+  const QString truncatedXls = dir + "/cortado.xls";
+  quelvo::test::WriteFileBytes(truncatedXls, quelvo::test::ReadFileBytes(CorpusPath("sheets/items.xls")).left(3000));
   const QString emptyZip = dir + "/vacio.xlsx";
   WriteZip(emptyZip, {{"readme.txt", "nada"}});
   const QString badXml = MakeXlsx({{"Hoja1", SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>X</t></is></c></row><row>")}});
@@ -264,7 +266,7 @@ TEST(ExcelImport, DamagedAndHostileWorkbooksFailQuickly) {
   const QString connect = "No se Puede Realizar la Conexión con Excel ";
   const QString read = "No se Puede Leer el Archivo";
   const QList<Case> cases = {{text, connect},      {fakeXls, connect},      {truncated, connect},
-                             {emptyZip, connect},  {dir, connect},          {badXml, read},
+                             {emptyZip, connect},  {dir, connect},          {truncatedXls, connect},          {badXml, read},
                              {bombPath, read, "demasiado grande"},     {millionPath, read, "supera"},
                              {farRow, read, "supera"},  {farColumn, read, "supera"}};
   for (const Case& c : cases) {
