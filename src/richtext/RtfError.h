@@ -1,13 +1,17 @@
 #pragma once
-// The error raised by the rich-text reader when its input is not RTF at all.
-#include <stdexcept>
+// The error raised by the rich-text reader when its input is not RTF at all,
+// and by the normaliser when it cannot read or write its files.
 #include <string>
+
+#include "util/Errors.h"
 
 namespace quelvo::richtext {
 
-class ERtfError : public std::runtime_error {
+class ERtfError : public EQuelvoError {
  public:
-  using std::runtime_error::runtime_error;
+  using EQuelvoError::EQuelvoError;
+  explicit ERtfError(const std::string& message) : EQuelvoError(QString::fromStdString(message)) {}
+  explicit ERtfError(const char* message) : EQuelvoError(QString::fromUtf8(message)) {}
 };
 
 }  // namespace quelvo::richtext
