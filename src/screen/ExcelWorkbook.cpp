@@ -1,12 +1,22 @@
 #include "screen/ExcelWorkbook.h"
 
 #include <freexl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <QElapsedTimer>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cmath>
@@ -438,78 +448,262 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
 };
 
 // ---- BIFF workbooks ---------------------------------------------------------------
+//
+// FreeXL is a C parser that can fail on damaged files with a memory error
+// instead of an error code. It therefore runs in a child process with a
+// bounded address space and a time limit; the child writes what it read to
+// a pipe, and a child that dies or takes too long is a damaged file, never a
+// crash or a hang of the program.
+
+constexpr int kXlsTimeLimitMs = 20000;
+constexpr rlim_t kXlsAddressSpace = rlim_t(1) << 31;  // 2 GiB for the parser
+
+// What the child writes: a status word, then the payload.
+enum : quint32 { kXlsOk = 0, kXlsNotAWorkbook = 1, kXlsPassword = 2, kXlsTooLarge = 3, kXlsUnreadable = 4 };
+enum : quint8 { kCellEnd = 0, kCellInt = 1, kCellDouble = 2, kCellText = 3, kCellDate = 4, kCellTime = 5 };
+
+// The child's side: raw writes only, nothing of Qt.
+class TChildOut {
+ public:
+  explicit TChildOut(int fd) : mFd(fd) {}
+  void Bytes(const void* data, size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+      const ssize_t w = ::write(mFd, p, n);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        ::_exit(3);
+      }
+      p += w;
+      n -= size_t(w);
+    }
+  }
+  void U8(quint8 v) { Bytes(&v, 1); }
+  void U32(quint32 v) { Bytes(&v, 4); }
+  void Text(const char* t) {
+    const size_t n = t ? std::strlen(t) : 0;
+    U32(quint32(n));
+    if (n) Bytes(t, n);
+  }
+
+ private:
+  int mFd;
+};
+
+// Child: the sheet names, or (sheet >= 0) the cells of one sheet.
+int XlsChild(const char* path, int sheet, quint32 maxRows, quint32 maxColumns, int fd) {
+  TChildOut out(fd);
+  const void* handle = nullptr;
+  if (freexl_open(path, &handle) != FREEXL_OK) {
+    out.U32(kXlsNotAWorkbook);
+    return 0;
+  }
+  unsigned int info = 0;
+  if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+    out.U32(kXlsPassword);
+    return 0;
+  }
+  unsigned int count = 0;
+  if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
+    out.U32(kXlsNotAWorkbook);
+    return 0;
+  }
+  if (sheet < 0) {
+    std::vector<const char*> names;
+    for (unsigned int i = 0; i < count && i < 65536; ++i) {
+      const char* name = nullptr;
+      if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK) break;
+      names.push_back(name);
+    }
+    out.U32(kXlsOk);
+    out.U32(quint32(names.size()));
+    for (const char* n : names) out.Text(n);
+    return 0;
+  }
+  unsigned int rows = 0;
+  unsigned short cols = 0;
+  if (unsigned(sheet) >= count || freexl_select_active_worksheet(handle, static_cast<unsigned short>(sheet)) != FREEXL_OK ||
+      freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
+    out.U32(kXlsUnreadable);
+    return 0;
+  }
+  if (rows > maxRows || cols > maxColumns) {
+    out.U32(kXlsTooLarge);
+    return 0;
+  }
+  out.U32(kXlsOk);
+  for (unsigned int r = 0; r < rows; ++r) {
+    for (unsigned short c = 0; c < cols; ++c) {
+      FreeXL_CellValue cell;
+      if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) continue;
+      quint8 type = 0;
+      switch (cell.type) {
+        case FREEXL_CELL_INT: type = kCellInt; break;
+        case FREEXL_CELL_DOUBLE: type = kCellDouble; break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT: type = kCellText; break;
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME: type = kCellDate; break;
+        case FREEXL_CELL_TIME: type = kCellTime; break;
+        default: continue;
+      }
+      out.U8(type);
+      out.U32(r);
+      out.U32(c);
+      if (type == kCellInt) {
+        const qint64 v = cell.value.int_value;
+        out.Bytes(&v, 8);
+      } else if (type == kCellDouble) {
+        out.Bytes(&cell.value.double_value, 8);
+      } else {
+        out.Text(cell.value.text_value);
+      }
+    }
+  }
+  out.U8(kCellEnd);
+  return 0;
+}
+
+// Runs the child and returns everything it wrote; raises when the child
+// dies, exceeds the time limit or writes more than maxBytes.
+QByteArray RunXlsChild(const QString& path, int sheet, const TExcelLimits& limits) {
+  const QByteArray native = QFile::encodeName(path);
+  int fds[2];
+  if (::pipe(fds) != 0) Fail(QStringLiteral("No se puede leer el libro: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    Fail(QStringLiteral("No se puede leer el libro: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    struct rlimit as = {kXlsAddressSpace, kXlsAddressSpace};
+    ::setrlimit(RLIMIT_AS, &as);
+    ::_exit(XlsChild(native.constData(), sheet, quint32(limits.maxRows), quint32(limits.maxColumns), fds[1]));
+  }
+  ::close(fds[1]);
+  QByteArray data;
+  bool overflow = false, timedOut = false;
+  QElapsedTimer clock;
+  clock.start();
+  char buffer[65536];
+  for (;;) {
+    const qint64 left = kXlsTimeLimitMs - clock.elapsed();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    struct pollfd p = {fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, int(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      timedOut = ready == 0;
+      break;
+    }
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (data.size() + n > limits.maxPartBytes) {
+      overflow = true;
+      break;
+    }
+    data.append(buffer, int(n));
+  }
+  ::close(fds[0]);
+  if (timedOut || overflow) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (timedOut) Fail(QStringLiteral("El libro tarda demasiado en leerse: el archivo parece dañado."));
+  if (overflow) Fail(QStringLiteral("La hoja es demasiado grande para leerla."));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(QStringLiteral("El archivo está dañado."));
+  return data;
+}
+
+// Reads what the child wrote.
+class TChildIn {
+ public:
+  explicit TChildIn(const QByteArray& data) : mData(data) {}
+  bool AtEnd() const { return mAt >= mData.size(); }
+  template <class T>
+  T Raw() {
+    T v{};
+    if (mAt + qsizetype(sizeof(T)) > mData.size()) Fail(QStringLiteral("El archivo está dañado."));
+    std::memcpy(&v, mData.constData() + mAt, sizeof(T));
+    mAt += sizeof(T);
+    return v;
+  }
+  QString Text() {
+    const quint32 n = Raw<quint32>();
+    if (mAt + qsizetype(n) > mData.size()) Fail(QStringLiteral("El archivo está dañado."));
+    const QString t = QString::fromUtf8(mData.constData() + mAt, qsizetype(n));
+    mAt += n;
+    return t;
+  }
+
+ private:
+  const QByteArray& mData;
+  qsizetype mAt = 0;
+};
+
+void CheckStatus(quint32 status) {
+  switch (status) {
+    case kXlsOk: return;
+    case kXlsPassword: Fail(QStringLiteral("El libro está protegido con contraseña."));
+    case kXlsTooLarge: Fail(QStringLiteral("La hoja supera el tamaño que se puede leer."));
+    case kXlsUnreadable: Fail(QStringLiteral("No se puede leer la hoja del libro."));
+    default: Fail(NotAWorkbook());
+  }
+}
 
 class TXlsWorkbook : public TExcelWorkbook::Impl {
  public:
-  explicit TXlsWorkbook(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const int rc = freexl_open(native.constData(), &mHandle);
-    if (rc != FREEXL_OK) {
-      if (mHandle) freexl_close(mHandle);
-      mHandle = nullptr;
-      Fail(NotAWorkbook());
-    }
-    unsigned int info = 0;
-    if (freexl_get_info(mHandle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-      Fail(QStringLiteral("El libro está protegido con contraseña."));
-    unsigned int count = 0;
-    if (freexl_get_info(mHandle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) Fail(NotAWorkbook());
-    for (unsigned int i = 0; i < count && i < 65536; ++i) {
-      const char* name = nullptr;
-      if (freexl_get_worksheet_name(mHandle, static_cast<unsigned short>(i), &name) != FREEXL_OK) break;
-      mNames << QString::fromUtf8(name ? name : "");
-    }
-  }
-  ~TXlsWorkbook() override {
-    if (mHandle) freexl_close(mHandle);
+  TXlsWorkbook(const QString& path, const TExcelLimits& limits) : mPath(path), mLimits(limits) {
+    const QByteArray data = RunXlsChild(path, -1, limits);
+    TChildIn in(data);
+    CheckStatus(in.Raw<quint32>());
+    const quint32 count = in.Raw<quint32>();
+    for (quint32 i = 0; i < count; ++i) mNames << in.Text();
   }
 
   QStringList SheetNames() const override { return mNames; }
 
   TExcelSheet ReadSheet(int index, const TExcelLimits& limits) const override {
     if (index < 0 || index >= mNames.size()) Fail(QStringLiteral("El libro no tiene hojas."));
-    if (freexl_select_active_worksheet(mHandle, static_cast<unsigned short>(index)) != FREEXL_OK)
-      Fail(QStringLiteral("No se puede leer la hoja \"%1\".").arg(mNames[index]));
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(mHandle, &rows, &cols) != FREEXL_OK)
-      Fail(QStringLiteral("No se puede leer la hoja \"%1\".").arg(mNames[index]));
+    const QByteArray data = RunXlsChild(mPath, index, limits);
+    TChildIn in(data);
+    CheckStatus(in.Raw<quint32>());
     TCellGrid grid(limits);
-    if (rows > unsigned(limits.maxRows) || cols > unsigned(limits.maxColumns)) Fail(grid.TooLarge());
-    for (unsigned int r = 0; r < rows; ++r) {
-      for (unsigned short c = 0; c < cols; ++c) {
-        FreeXL_CellValue cell;
-        if (freexl_get_cell_value(mHandle, r, c, &cell) != FREEXL_OK) continue;
-        grid.Put(int(r) + 1, int(c) + 1, CellText(cell));
-      }
+    for (;;) {
+      const quint8 type = in.Raw<quint8>();
+      if (type == kCellEnd) break;
+      const quint32 r = in.Raw<quint32>();
+      const quint32 c = in.Raw<quint32>();
+      QString text;
+      if (type == kCellInt) text = FormatGeneral(static_cast<long double>(in.Raw<qint64>()));
+      else if (type == kCellDouble) text = FormatGeneral(in.Raw<double>());
+      else text = CellText(type, in.Text());
+      grid.Put(int(std::min<quint32>(r, quint32(limits.maxRows))) + 1, int(std::min<quint32>(c, quint32(limits.maxColumns))) + 1,
+               text);
     }
     return grid.Table();
   }
 
  private:
-  static QString CellText(const FreeXL_CellValue& cell) {
-    switch (cell.type) {
-      case FREEXL_CELL_INT: return FormatGeneral(cell.value.int_value);
-      case FREEXL_CELL_DOUBLE: return FormatGeneral(cell.value.double_value);
-      case FREEXL_CELL_TEXT:
-      case FREEXL_CELL_SST_TEXT: return QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
-      case FREEXL_CELL_DATE:
-      case FREEXL_CELL_DATETIME:
-      case FREEXL_CELL_TIME: {
-        const QString text = QString::fromUtf8(cell.value.text_value ? cell.value.text_value : "");
-        TDateTime dt = 0;
-        if (cell.type == FREEXL_CELL_TIME) {
-          if (TryStrToDateTime(QStringLiteral("30/12/1899 ") + text, dt)) return DateTimeToStr(dt);
-        } else if (TryStrToDateTime(text, dt)) {
-          return DateTimeToStr(dt);
-        }
-        return text;
-      }
-      default: return QString();
+  // FreeXL writes dates as "YYYY-MM-DD [HH:MM:SS]" and times as "HH:MM:SS".
+  static QString CellText(quint8 type, const QString& text) {
+    TDateTime dt = 0;
+    if (type == kCellTime) {
+      if (TryStrToDateTime(QStringLiteral("30/12/1899 ") + text, dt)) return DateTimeToStr(dt);
+    } else if (type == kCellDate) {
+      if (TryStrToDateTime(text, dt)) return DateTimeToStr(dt);
     }
+    return text;
   }
 
-  const void* mHandle = nullptr;
+  QString mPath;
+  const TExcelLimits& mLimits;
   QStringList mNames;
 };
 
@@ -526,7 +720,7 @@ void TExcelWorkbook::Open(const QString& path) {
   if (info.size() > mLimits.maxFileBytes) Fail(QStringLiteral("El archivo es demasiado grande para leerlo."));
   switch (KindOf(path)) {
     case TKind::Xlsx: mImpl = std::make_unique<TXlsxWorkbook>(path, mLimits); break;
-    case TKind::Xls: mImpl = std::make_unique<TXlsWorkbook>(path); break;
+    case TKind::Xls: mImpl = std::make_unique<TXlsWorkbook>(path, mLimits); break;
     default: Fail(NotAWorkbook());
   }
 }

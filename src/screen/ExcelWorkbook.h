@@ -4,8 +4,9 @@
 // rows of cell texts.
 //
 // ".xlsx" workbooks (Office Open XML) are read with QuaZip and
-// QXmlStreamReader, ".xls" workbooks (BIFF) with FreeXL; the kind is told by
-// the file's content, not its name. Every read is bounded: the uncompressed
+// QXmlStreamReader, ".xls" workbooks (BIFF) with FreeXL in a child process
+// (a damaged file can make that parser fail with a memory error); the kind
+// is told by the file's content, not its name. Every read is bounded: the uncompressed
 // size of each part, the number of shared strings, rows and columns, so that
 // a damaged or hostile file fails quickly with a message instead of
 // exhausting memory or time.

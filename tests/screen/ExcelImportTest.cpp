@@ -239,6 +239,13 @@ TEST(ExcelImport, DamagedAndHostileWorkbooksFailQuickly) {
   quelvo::test::WriteFileBytes(truncated, quelvo::test::ReadFileBytes(CorpusPath("sheets/items.xlsx")).left(700));
   const QString truncatedXls = dir + "/cortado.xls";
   quelvo::test::WriteFileBytes(truncatedXls, quelvo::test::ReadFileBytes(CorpusPath("sheets/items.xls")).left(3000));
+  // Three damaged bytes on which the BIFF parser frees an invalid pointer.
+  const QString parserCrash = dir + "/dañado.xls";
+  QByteArray xls = quelvo::test::ReadFileBytes(CorpusPath("sheets/items.xls"));
+  xls[1637] = char(0x83);
+  xls[2234] = char(0x16);
+  xls[4767] = char(0x3e);
+  quelvo::test::WriteFileBytes(parserCrash, xls);
   const QString emptyZip = dir + "/vacio.xlsx";
   WriteZip(emptyZip, {{"readme.txt", "nada"}});
   const QString badXml = MakeXlsx({{"Hoja1", SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>X</t></is></c></row><row>")}});
@@ -266,7 +273,8 @@ TEST(ExcelImport, DamagedAndHostileWorkbooksFailQuickly) {
   const QString connect = "No se Puede Realizar la Conexión con Excel ";
   const QString read = "No se Puede Leer el Archivo";
   const QList<Case> cases = {{text, connect},      {fakeXls, connect},      {truncated, connect},
-                             {emptyZip, connect},  {dir, connect},          {truncatedXls, connect},          {badXml, read},
+                             {emptyZip, connect},  {dir, connect},          {truncatedXls, connect},
+                             {parserCrash, connect, "dañado"},          {badXml, read},
                              {bombPath, read, "demasiado grande"},     {millionPath, read, "supera"},
                              {farRow, read, "supera"},  {farColumn, read, "supera"}};
   for (const Case& c : cases) {
@@ -277,5 +285,32 @@ TEST(ExcelImport, DamagedAndHostileWorkbooksFailQuickly) {
     EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
     EXPECT_TRUE(detail.contains(c.detail)) << detail.toStdString();
     EXPECT_FALSE(import.Connected());
+  }
+}
+
+TEST(ExcelImport, DamagedCopiesOfRealWorkbooksFailWithAMessage) {
+  // Deterministic byte damage to the sample workbooks: each damaged copy
+  // either still reads or fails with one of the import's two messages.
+  const QString dir = NewTempDir("damaged");
+  quint32 seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (const QString& name : {QStringLiteral("items.xlsx"), QStringLiteral("items.xls")}) {
+    const QByteArray original = quelvo::test::ReadFileBytes(CorpusPath("sheets/" + name));
+    for (int round = 0; round < 150; ++round) {
+      QByteArray damaged = original;
+      const int changes = 1 + int(next() % 8);
+      for (int k = 0; k < changes; ++k) damaged[int(next() % damaged.size())] = char(next() & 0xff);
+      const QString path = dir + "/" + QString::number(round) + "-" + name;
+      quelvo::test::WriteFileBytes(path, damaged);
+      TExcelImport import;
+      try {
+        import.CargueExcel(path);
+      } catch (const EExcelImportError& e) {
+        EXPECT_TRUE(e.Message().startsWith("No se Puede")) << e.Message().toStdString();
+      }
+    }
   }
 }
