@@ -318,8 +318,11 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
   }
 
   // The target of the relationships of a part by type suffix or by id.
+  // The targets of a part's relationships by id; types, when given,
+  // receives the type of each id.
   QHash<QString, QString> Relationships(const QString& relsPart, const QString& basePart,
-                                        QString* officeDocument = nullptr) const {
+                                        QString* officeDocument = nullptr,
+                                        QHash<QString, QString>* types = nullptr) const {
     QHash<QString, QString> byId;
     const QByteArray xml = Part(relsPart, mLimits);
     if (xml.isNull()) return byId;
@@ -332,6 +335,7 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
       if (a.value(QLatin1String("TargetMode")) == u"External") continue;
       const QString target = ResolveTarget(baseDir, a.value(QLatin1String("Target")).toString());
       byId.insert(a.value(QLatin1String("Id")).toString(), target);
+      if (types) types->insert(a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString());
       if (officeDocument && a.value(QLatin1String("Type")).endsWith(u"/officeDocument") && officeDocument->isEmpty())
         *officeDocument = target;
     }
@@ -365,7 +369,8 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
     const qsizetype slash = workbook.lastIndexOf(u'/');
     const QString rels = (slash >= 0 ? workbook.left(slash + 1) : QString()) + QStringLiteral("_rels/") +
                          workbook.mid(slash + 1) + QStringLiteral(".rels");
-    const QHash<QString, QString> targets = Relationships(rels, workbook);
+    QHash<QString, QString> types;
+    const QHash<QString, QString> targets = Relationships(rels, workbook, nullptr, &types);
     const QByteArray xml = Part(workbook, mLimits);
     if (xml.isNull()) Fail(NotAWorkbook());
     QXmlStreamReader x(xml);
@@ -384,7 +389,9 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
       for (const QXmlStreamAttribute& at : a)
         if (at.name() == u"id") id = at.value().toString();  // r:id, whatever its prefix
       const QString part = targets.value(id);
-      if (part.isEmpty()) continue;  // a chart sheet or a dangling entry
+      // Only worksheets are tables: chart and dialog sheets, and dangling
+      // entries, are not listed.
+      if (part.isEmpty() || !types.value(id).endsWith(QLatin1String("/worksheet"))) continue;
       mSheets.push_back({a.value(QLatin1String("name")).toString(), part});
     }
     if (x.hasError() || !sawWorkbook) Fail(NotAWorkbook());

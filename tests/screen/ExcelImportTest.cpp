@@ -314,3 +314,28 @@ TEST(ExcelImport, DamagedCopiesOfRealWorkbooksFailWithAMessage) {
     }
   }
 }
+
+TEST(ExcelImport, ChartSheetsAreNotTables) {
+  const QString path = NewTempDir("chart") + "/grafico.xlsx";
+  const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"";
+  const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  WriteZip(path,
+           {{"_rels/.rels", "<Relationships " + ns + "><Relationship Id=\"r\" Type=\"" + rel +
+                                "officeDocument\" Target=\"/xl/workbook.xml\"/></Relationships>"},
+            {"xl/workbook.xml",
+             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+             "<sheet name=\"Gráfico\" sheetId=\"1\" r:id=\"c1\"/><sheet name=\"Datos\" sheetId=\"2\" r:id=\"w1\"/>"
+             "</sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships " + ns + "><Relationship Id=\"c1\" Type=\"" + rel +
+                 "chartsheet\" Target=\"chartsheets/sheet1.xml\"/><Relationship Id=\"w1\" Type=\"" + rel +
+                 "worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {"xl/chartsheets/sheet1.xml", "<chartsheet/>"},
+            {"xl/worksheets/sheet1.xml",
+             SheetXml("<row><c t=\"inlineStr\"><is><t>Item</t></is></c></row><row><c><v>7</v></c></row>")}});
+  TExcelImport import;
+  EXPECT_EQ(import.CargueExcel(path),
+            "\\trowd\\n\\cellx1000\\n\\intbl \\b Item \\b0\\cell\\n\\row\\trowd\\n\\cellx1000\\n\\intbl 7 \\cell\\n\\row");
+  EXPECT_EQ(import.SQL(), "SELECT * FROM [Datos$]");
+}
