@@ -113,11 +113,18 @@ void conpagP(TMergeRun&) {}  // tested and removed together with "<<conpagE>>"
 void tablaag(TMergeRun& r) {
   const QString ph = QStringLiteral("<<tablaag>>");
   if (!r.Present(ph)) return;
+  const QString path = r.FieldText("CdsCuepoRpt", "RUT_TABL");
+  // A template without a spreadsheet gets no table, as the loader answers
+  // for an empty path; only a spreadsheet to read needs the loader.
+  if (path.isEmpty()) {
+    r.ReplaceRich(ph, QString());
+    return;
+  }
   const TCargueExcel& loader = Loader();
   if (!loader)
     throw EDtmNmRpconError(QStringLiteral("No se Puede Leer el Archivo: la pantalla de proceso no está disponible "
                                           "para cargar la tabla de Excel."));
-  r.ReplaceRich(ph, loader(r.FieldText("CdsCuepoRpt", "RUT_TABL")));
+  r.ReplaceRich(ph, loader(path));
 }
 
 }  // namespace steps

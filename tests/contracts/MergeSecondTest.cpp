@@ -421,7 +421,12 @@ TEST_F(MergeSecondTest, SpreadsheetTableThroughTheScreensLoader) {
   EXPECT_TRUE(asked.isEmpty());
   merge::SetCargueExcel([](const QString&) -> QString { throw std::runtime_error("No se Puede Leer el Archivo"); });
   EXPECT_THROW(Markers(kDriver, "C-001", "<<tablaag>>"), std::runtime_error);
+  // Without a loader a spreadsheet cannot be read; without a spreadsheet
+  // there is nothing to read and the placeholder goes.
   merge::SetCargueExcel(nullptr);
+  EXPECT_THROW(Markers(kDriver, "C-001", "<<tablaag>>"), EDtmNmRpconError);
+  sDm->CdsCuepoRpt->Close();
+  EXPECT_EQ(Markers(kDriver, "C-001", "A<<tablaag>>B"), "AB");
 }
 
 }  // namespace
