@@ -6,6 +6,8 @@
 // which leave their placeholder unchanged, so the order never moves.
 #include "contracts/MergeEngine.h"
 
+#include "contracts/DNmRpcon.h"
+
 #include "contracts/MergeRun.h"
 #include "contracts/MergeSteps.h"
 #include "contracts/MergeSteps2.h"
@@ -335,3 +337,5 @@ QString CuerpoReporte(TDtmNmRpcon& dm, const QString& pStTexto) {
 }
 
 }  // namespace quelvo
+
+QString quelvo::TDtmNmRpcon::CuerpoReporte(const QString& pStTexto) { return ::quelvo::CuerpoReporte(*this, pStTexto); }

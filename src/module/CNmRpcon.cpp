@@ -10,6 +10,7 @@
 #include "host/Session.h"
 #include "module/ModuleFactory.h"
 #include "module/ModuleSession.h"
+#include "words/MontoEscrito.h"
 
 namespace quelvo {
 namespace {
@@ -38,6 +39,9 @@ void Release() {
   if (s.dtmGnLibre) delete s.dtmGnLibre.data();
   if (s.dtmNmRpcon) delete s.dtmNmRpcon.data();
   s = TModuleState();
+  // The currency words belong to the company of this load; the next load
+  // reads them again.
+  LimpiarEstadoMonto();
 }
 
 void ShowFailure(const std::exception& e) { Application()->ShowException(e); }
