@@ -55,14 +55,4 @@ bool IsRichText(const QString& text) {
   return text.mid(i, 5) == QStringLiteral("{\\rtf");
 }
 
-QString EscapeRtf(const QString& value) {
-  QString out;
-  out.reserve(value.size() + 8);
-  for (QChar c : value) {
-    if (c == u'\\' || c == u'{' || c == u'}') out += u'\\';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace quelvo::merge

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "richtext/RtfEscape.h"
+
 namespace quelvo::merge {
 
 // Replaces every occurrence of placeholder in text by value, letters matched
@@ -40,8 +42,7 @@ int CountStr(const QString& searchFor, const QString& searchIn);
 // allowed). Plain-text templates take plain values unchanged.
 bool IsRichText(const QString& text);
 
-// A plain value made safe for a rich-text source: "\", "{" and "}" are
-// escaped so that data can never change the document's structure.
-QString EscapeRtf(const QString& value);
+// A plain value made safe for a rich-text source (see richtext/RtfEscape.h).
+using richtext::EscapeRtf;
 
 }  // namespace quelvo::merge

@@ -1,5 +1,7 @@
 #include "screen/ExcelImport.h"
 
+#include "richtext/RtfEscape.h"
+
 namespace quelvo {
 namespace {
 
@@ -16,24 +18,22 @@ QString ExtensionOf(const QString& path) {
 
 bool IsXls(const QString& path) { return ExtensionOf(path).toLower() == QLatin1String(".xls"); }
 
-// A plain value made safe for the rich-text source: "\", "{" and "}" are
-// escaped, and a line break inside a cell becomes a line break of the cell
-// instead of joining its lines.
+// A plain value made safe for the rich-text source: each line of the cell is
+// escaped, and a line break inside a cell (CR LF, CR or LF) becomes a line
+// break of the cell instead of joining its lines.
 QString CellRtf(const QString& value) {
   QString out;
   out.reserve(value.size() + 8);
+  qsizetype lineStart = 0;
   for (qsizetype i = 0; i < value.size(); ++i) {
     const QChar c = value[i];
-    if (c == u'\\' || c == u'{' || c == u'}') {
-      out += u'\\';
-      out += c;
-    } else if (c == u'\r' || c == u'\n') {
-      if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') ++i;
-      out += QStringLiteral("\\line ");
-    } else {
-      out += c;
-    }
+    if (c != u'\r' && c != u'\n') continue;
+    out += richtext::EscapeRtf(value.mid(lineStart, i - lineStart));
+    out += QStringLiteral("\\line ");
+    if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') ++i;
+    lineStart = i + 1;
   }
+  out += richtext::EscapeRtf(value.mid(lineStart));
   return out;
 }
 

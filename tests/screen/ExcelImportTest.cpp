@@ -339,3 +339,13 @@ TEST(ExcelImport, ChartSheetsAreNotTables) {
             "\\trowd\\n\\cellx1000\\n\\intbl \\b Item \\b0\\cell\\n\\row\\trowd\\n\\cellx1000\\n\\intbl 7 \\cell\\n\\row");
   EXPECT_EQ(import.SQL(), "SELECT * FROM [Datos$]");
 }
+
+TEST(ExcelImport, LineBreaksInACellBecomeLineBreaksOfTheCell) {
+  screen::TExcelSheet sheet;
+  sheet.columns = {QStringLiteral("Nota")};
+  sheet.rows = {{QStringLiteral("a\r\nb\rc\nd{e}\\")}, {QStringLiteral("\nfin\n")}};
+  EXPECT_EQ(ExcelTableText(sheet),
+            QStringLiteral("\\trowd\\n\\cellx1000\\n\\intbl \\b Nota \\b0\\cell\\n\\row"
+                           "\\trowd\\n\\cellx1000\\n\\intbl a\\line b\\line c\\line d\\{e\\}\\\\ \\cell\\n\\row"
+                           "\\trowd\\n\\cellx1000\\n\\intbl \\line fin\\line  \\cell\\n\\row"));
+}
