@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace quelvo::test {
@@ -37,6 +40,30 @@ void WriteFileBytes(const QString& path, const QByteArray& data) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(("cannot write " + path).toStdString());
   f.write(data);
+}
+
+TNmrpconRun RunNmrpcon(const QStringList& args) {
+  const QString program = QStringLiteral(QUELVO_BINARY_DIR "/bin/nmrpcon");
+  TNmrpconRun r;
+  if (!QFileInfo(program).isExecutable()) {
+    ADD_FAILURE() << "nmrpcon is not built: " << program.toStdString();
+    return r;
+  }
+  // A private runtime folder keeps Qt's start-up warnings off standard error.
+  static QTemporaryDir runtime;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  if (!p.waitForFinished(30000)) {
+    ADD_FAILURE() << "nmrpcon did not finish";
+    return r;
+  }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.output = QString::fromUtf8(p.readAllStandardOutput());
+  r.errors = QString::fromUtf8(p.readAllStandardError());
+  return r;
 }
 
 }  // namespace quelvo::test

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by every test binary.
 #include <QString>
+#include <QStringList>
 
 namespace quelvo::test {
 
@@ -17,5 +18,18 @@ QString CorpusPath(const QString& relative);  // below ../shared/corpus
 
 QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& data);
+
+// What a run of the nmrpcon command line gave: its exit code (-1 when it
+// did not run, crashed or did not finish) and what it wrote to standard
+// output and standard error, read as UTF-8.
+struct TNmrpconRun {
+  int exitCode = -1;
+  QString output, errors;
+};
+
+// Runs the nmrpcon binary of this build with args and waits for it (30 s at
+// most). A binary that is not built or a run that does not finish is a
+// test failure.
+TNmrpconRun RunNmrpcon(const QStringList& args);
 
 }  // namespace quelvo::test

@@ -2,42 +2,14 @@
 // them.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "common/TestSupport.h"
 
 using ::testing::TestWithParam;
 
+using quelvo::test::RunNmrpcon;
+using quelvo::test::TNmrpconRun;
+
 namespace {
-
-struct Salida {
-  int estado = -1;
-  QString salida, errores;
-};
-
-Salida Nmrpcon(const QStringList& args) {
-  const QString programa = QStringLiteral(QUELVO_BINARY_DIR "/bin/nmrpcon");
-  Salida r;
-  if (!QFileInfo(programa).isExecutable()) {
-    ADD_FAILURE() << "nmrpcon is not built: " << programa.toStdString();
-    return r;
-  }
-  // A private runtime folder keeps Qt's start-up warnings off standard error.
-  static QTemporaryDir runtime;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.start(programa, args);
-  if (!p.waitForFinished(30000)) {
-    ADD_FAILURE() << "nmrpcon did not finish";
-    return r;
-  }
-  r.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.salida = QString::fromUtf8(p.readAllStandardOutput());
-  r.errores = QString::fromUtf8(p.readAllStandardError());
-  return r;
-}
 
 struct Caso {
   const char* args;  // separated by '|'
@@ -47,10 +19,10 @@ struct Caso {
 class NmrpconCalendario : public TestWithParam<Caso> {};
 
 TEST_P(NmrpconCalendario, ImprimeElTextoDeLaFuncion) {
-  const Salida r = Nmrpcon(QString::fromUtf8(GetParam().args).split(QLatin1Char('|')));
-  EXPECT_EQ(r.estado, 0) << r.errores.toStdString();
-  EXPECT_EQ(r.salida.toStdString(), std::string(GetParam().linea) + "\n");
-  EXPECT_TRUE(r.errores.isEmpty()) << r.errores.toStdString();
+  const TNmrpconRun r = RunNmrpcon(QString::fromUtf8(GetParam().args).split(QLatin1Char('|')));
+  EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+  EXPECT_EQ(r.output.toStdString(), std::string(GetParam().linea) + "\n");
+  EXPECT_TRUE(r.errors.isEmpty()) << r.errors.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,10 +66,10 @@ TEST(NmrpconCalendario, ErroresEnEspanolConEstado1) {
       {"round|venez|10,23", "'10,23' no es un número válido"},
   };
   for (const auto& c : casos) {
-    const Salida r = Nmrpcon(QString::fromUtf8(c.args).split(QLatin1Char('|')));
-    EXPECT_EQ(r.estado, 1) << c.args;
-    EXPECT_TRUE(r.salida.isEmpty()) << c.args;
-    EXPECT_TRUE(r.errores.contains(QString::fromUtf8(c.mensaje))) << c.args << ": " << r.errores.toStdString();
+    const TNmrpconRun r = RunNmrpcon(QString::fromUtf8(c.args).split(QLatin1Char('|')));
+    EXPECT_EQ(r.exitCode, 1) << c.args;
+    EXPECT_TRUE(r.output.isEmpty()) << c.args;
+    EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.mensaje))) << c.args << ": " << r.errors.toStdString();
   }
 }
 

@@ -1,40 +1,12 @@
 // The wording subcommands of nmrpcon, run as support staff run them.
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "common/TestSupport.h"
+
+using quelvo::test::RunNmrpcon;
+using quelvo::test::TNmrpconRun;
 
 namespace {
-
-struct Salida {
-  int estado = -1;
-  std::string salida, errores;
-};
-
-Salida Nmrpcon(const QStringList& args) {
-  const QString programa = QStringLiteral(QUELVO_BINARY_DIR "/bin/nmrpcon");
-  Salida r;
-  if (!QFileInfo(programa).isExecutable()) {
-    ADD_FAILURE() << "nmrpcon is not built: " << programa.toStdString();
-    return r;
-  }
-  // A private runtime folder keeps Qt's start-up warnings off standard error.
-  static QTemporaryDir runtime;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.start(programa, args);
-  if (!p.waitForFinished(30000)) {
-    ADD_FAILURE() << "nmrpcon did not finish";
-    return r;
-  }
-  r.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.salida = p.readAllStandardOutput().toStdString();
-  r.errores = p.readAllStandardError().toStdString();
-  return r;
-}
 
 TEST(NmrpconWords, MontosNumerosYAnios) {
   const struct {
@@ -55,9 +27,9 @@ TEST(NmrpconWords, MontosNumerosYAnios) {
       {{"year", "1999"}, "UNO MIL NOVECIENTOS NOVENTA Y NUEVE "},
   };
   for (const auto& c : casos) {
-    const Salida r = Nmrpcon(c.args);
-    EXPECT_EQ(r.estado, 0) << c.args.join(' ').toStdString() << ": " << r.errores;
-    EXPECT_EQ(r.salida, std::string(c.linea) + "\n");
+    const TNmrpconRun r = RunNmrpcon(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.args.join(' ').toStdString() << ": " << r.errors.toStdString();
+    EXPECT_EQ(r.output.toStdString(), std::string(c.linea) + "\n");
   }
 }
 
@@ -72,10 +44,10 @@ TEST(NmrpconWords, ErroresEnEspanolConEstado1) {
       {{"year", "20245"}, "tiene más de 4 dígitos"},
   };
   for (const auto& c : casos) {
-    const Salida r = Nmrpcon(c.args);
-    EXPECT_EQ(r.estado, 1) << c.args.join(' ').toStdString();
-    EXPECT_EQ(r.salida, "");
-    EXPECT_NE(r.errores.find(c.mensaje), std::string::npos) << r.errores;
+    const TNmrpconRun r = RunNmrpcon(c.args);
+    EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString();
+    EXPECT_EQ(r.output.toStdString(), "");
+    EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.mensaje))) << r.errors.toStdString();
   }
 }
 
