@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
+#include "contracts/ContractCatalogue.h"
 #include "server/DemoData.h"
 #include "server/ProviderRegistry.h"
 #include "server/SqlDialect.h"
@@ -10,34 +11,11 @@ using quelvo::test::DemoServerTest;
 
 namespace {
 
-const char* kContractList = R"(SELECT
-  E.COD_EMPR, E.TIP_DOCU, C.COD_EMPL,
-  E.NOM_EMPL, E.APE_EMPL, C.NRO_CONT,
-  C.TIP_CONT, C.TIP_CNFJ, C.SUE_BASI,
-  C.SUE_ANTE, C.CON_FIJ1, C.ANT_FIJ1,
-  C.CON_FIJ2, C.CON_FIJ3, C.COD_CARG,
-  CG.NOM_CARG, C.FEC_INGR, C.FEC_VENC,
-  C.FEC_DEJA, C.COD_CCOS, CC.NOM_CCOS,
-  C.COD_TNOM, CN.NOM_TNOM, C.IND_ACTI,
-  E.FEC_NACI, E.DIR_RESI, E.TEL_RESI,
-  E.TEL_MOVI, C.SUS_PATR, C.FEC_ANTI,
-  E.PAI_RESI, E.DTO_RESI,
-  E.MPI_RESI, E.LOC_RESI, E.BAR_RESI,
-  C.RMT_NIVE, C.FEC_PPRU, E.NAC_IONA,
-  E.BOX_MAIL, E.EEE_MAIL, E.REL_EMPL
-FROM NM_CONTR C, BI_EMPLE E, BI_CARGO CG, GN_CCOST CC, NM_TNOMI CN
-WHERE (C.COD_EMPR = E.COD_EMPR)
-  AND (C.COD_EMPL = E.COD_EMPL)
-  AND (C.COD_EMPR = CG.COD_EMPR)
-  AND (C.COD_CARG = CG.COD_CARG)
-  AND (C.COD_EMPR = CC.COD_EMPR)
-  AND (C.COD_CCOS = CC.COD_CCOS)
-  AND (C.COD_EMPR = CN.COD_EMPR)
-  AND (C.COD_TNOM = CN.COD_TNOM)
-)";
-
 TEST_F(DemoServerTest, ContractListOpensWithTypedFields) {
-  const TServerResult r = Server().OpenProvider("DtsPNmRpcon", kContractList, {});
+  // The contract list exactly as the data module sends it.
+  const TCatQuery* list = FindCatalogueQuery(QStringLiteral("QryNmRpcon"));
+  ASSERT_NE(list, nullptr);
+  const TServerResult r = Server().OpenProvider(list->Provider(), list->Statement(), {});
   ASSERT_EQ(r.fields.size(), 41);
   EXPECT_GE(r.rows.size(), 40);
   const int empr = r.FieldIndex("cod_empr"), nro = r.FieldIndex("NRO_CONT"), ingr = r.FieldIndex("FEC_INGR"),
