@@ -31,8 +31,10 @@ QUELVO_SERVER_STATEMENT(DtsPNmContr,
     "FROM NM_CONTR\n"
     "WHERE (COD_EMPR = :P_COD_EMPR) AND (COD_EMPL = :P_COD_EMPL) AND (NRO_CONT = :P_NRO_CONT)\n");
 
-// The same record for a second group of placeholders, names partly in lower case.
-QUELVO_SERVER_STATEMENT(DtsPNmContr2,
+// The contract's full record with the names from cod_empr to csr_pamp in
+// lower case, as the queries of the second placeholder group and of the
+// expiry-notice run list them.
+constexpr const char kContractRecordMixedCase[] =
     "SELECT\n"
     "  cod_empr, cod_empl, nro_cont, tip_cont, tip_remu, por_remu, man_turn, rot_turn,\n"
     "  cod_turn, cod_gtur, tip_sala, fec_cont, fec_ingr, fec_venc, tip_rete, ind_sind,\n"
@@ -48,26 +50,13 @@ QUELVO_SERVER_STATEMENT(DtsPNmContr2,
     "  ARB_AREA, ARB_CARE, FEC_NOVE, REG_SALA, SUS_PATR, TIP_VILA, TIP_CNFJ, EXN_NOCP,\n"
     "  FEC_PPRU, FEC_NOTR, CLA_CATE, GAS_PERS, ADJ_GUID, COD_FACT\n"
     "FROM NM_CONTR\n"
-    "WHERE (COD_EMPR = :P_COD_EMPR) AND (COD_EMPL = :P_COD_EMPL) AND (NRO_CONT = :P_NRO_CONT)\n");
+    "WHERE (COD_EMPR = :P_COD_EMPR) AND (COD_EMPL = :P_COD_EMPL) AND (NRO_CONT = :P_NRO_CONT)\n";
+
+// The same record for a second group of placeholders, names partly in lower case.
+QUELVO_SERVER_STATEMENT(DtsPNmContr2, kContractRecordMixedCase);
 
 // The same record read for each contract of an expiry-notice run.
-QUELVO_SERVER_STATEMENT(DtsPNmContrVenc,
-    "SELECT\n"
-    "  cod_empr, cod_empl, nro_cont, tip_cont, tip_remu, por_remu, man_turn, rot_turn,\n"
-    "  cod_turn, cod_gtur, tip_sala, fec_cont, fec_ingr, fec_venc, tip_rete, ind_sind,\n"
-    "  cod_carg, cod_esca, cod_cenp, cod_ccos, for_pago, mar_tarj, ind_acti, fec_nomb,\n"
-    "  res_nomb, fec_pose, res_pose, cod_mdej, res_deja, fec_deja, cod_tnom, cod_gpro,\n"
-    "  tip_pens, reg_cesa, fec_cesa, fec_vaca, fec_anti, sue_basi, fec_suel, sue_ante,\n"
-    "  con_fij1, fec_fij1, ant_fij1, con_fij2, fec_fij2, ant_fij2, con_fij3, fec_fij3,\n"
-    "  ant_fij3, cod_arbo, ide_arbo, cod_niv1, cod_niv2, cod_niv3, cod_niv4, cod_niv5,\n"
-    "  cod_niv6, cod_niv7, rmt_nive, obs_erva, act_usua, act_hora, act_esta, rmt_imag,\n"
-    "  cod_area, fol_cont, com_flex, val_comp, cod_frep, fec_reso, pen_tipo, cod_pens,\n"
-    "  pen_comp, est_pens, tip_coti, csr_pamp, RMT_PLAN, CAS_CONT, POR_RUAF, FEC_REVI,\n"
-    "  COD_CARE, DIA_CONF, MOD_PENS, OBS_ERV2, ARB_SUCU, ARB_CSUC, ARB_PROY, ARB_CPRO,\n"
-    "  ARB_AREA, ARB_CARE, FEC_NOVE, REG_SALA, SUS_PATR, TIP_VILA, TIP_CNFJ, EXN_NOCP,\n"
-    "  FEC_PPRU, FEC_NOTR, CLA_CATE, GAS_PERS, ADJ_GUID, COD_FACT\n"
-    "FROM NM_CONTR\n"
-    "WHERE (COD_EMPR = :P_COD_EMPR) AND (COD_EMPL = :P_COD_EMPL) AND (NRO_CONT = :P_NRO_CONT)\n");
+QUELVO_SERVER_STATEMENT(DtsPNmContrVenc, kContractRecordMixedCase);
 
 // The employee's first names and surnames.
 QUELVO_SERVER_STATEMENT(DtsPBiEmple,
