@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <optional>
 
 #include "host/Session.h"
 
@@ -44,6 +45,15 @@ const QStringList kValueOptions = {"config", "usuario", "empresa", "driver", "ba
                                    "captura", "protocolo", "alias", "servidor", "tipo-usuario"};
 const QStringList kFlagOptions = {"demo", "help"};
 
+// A PostgreSQL port as the settings file or the command line writes it: a
+// whole number from 1 to 65535; nothing for any other text.
+std::optional<int> ParsePgPort(const QString& text) {
+  bool ok = false;
+  const int port = text.toInt(&ok);
+  if (!ok || port <= 0 || port > 65535) return std::nullopt;
+  return port;
+}
+
 void ReadSettingsFile(const QString& file, THostOptions& o) {
   QSettings s(file, QSettings::IniFormat);
   if (s.status() != QSettings::NoError)
@@ -70,10 +80,9 @@ void ReadSettingsFile(const QString& file, THostOptions& o) {
   get("BaseDatos/Archivos", o.server.fileStoreRoot);
   get("BaseDatos/Salida", o.server.outboxDir);
   if (s.contains(QStringLiteral("BaseDatos/Puerto"))) {
-    bool ok = false;
-    const int port = s.value(QStringLiteral("BaseDatos/Puerto")).toString().toInt(&ok);
-    if (!ok || port <= 0 || port > 65535) throw EHostUsage(QStringLiteral("Puerto de PostgreSQL inválido en %1").arg(file));
-    o.server.pgPort = port;
+    const auto port = ParsePgPort(s.value(QStringLiteral("BaseDatos/Puerto")).toString());
+    if (!port) throw EHostUsage(QStringLiteral("Puerto de PostgreSQL inválido en %1").arg(file));
+    o.server.pgPort = *port;
   }
   if (s.contains(QStringLiteral("BaseDatos/Demo"))) o.server.createDemoData = s.value(QStringLiteral("BaseDatos/Demo")).toBool();
 }
@@ -137,10 +146,9 @@ THostOptions ParseHostOptions(const QStringList& args) {
   take("modulo", o.modulePath);
   take("captura", o.screenshotPath);
   if (opts.contains(QStringLiteral("pg-puerto"))) {
-    bool ok = false;
-    const int port = opts.value(QStringLiteral("pg-puerto")).toInt(&ok);
-    if (!ok || port <= 0 || port > 65535) throw EHostUsage(QStringLiteral("Puerto de PostgreSQL inválido: %1").arg(opts.value("pg-puerto")));
-    o.server.pgPort = port;
+    const auto port = ParsePgPort(opts.value(QStringLiteral("pg-puerto")));
+    if (!port) throw EHostUsage(QStringLiteral("Puerto de PostgreSQL inválido: %1").arg(opts.value("pg-puerto")));
+    o.server.pgPort = *port;
   }
   o.server.driver = o.server.driver.trimmed().toUpper();
   if (o.server.driver != QLatin1String("SQLITE") && o.server.driver != QLatin1String("PGSQL"))

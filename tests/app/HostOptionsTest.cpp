@@ -47,6 +47,8 @@ TEST(HostOptions, WrongCallsAreRefusedInSpanish) {
       {"--empresa", "uno", nullptr},
       {"--empresa", "99999", nullptr},
       {"--pg-puerto", "0", nullptr},
+      {"--pg-puerto", "65536", nullptr},
+      {"--pg-puerto=54x", nullptr, nullptr},
       {"--config", "/no/existe.ini", nullptr},
       {"--usuario", nullptr, nullptr},  // missing value
       {"--otra", nullptr, nullptr},
@@ -64,6 +66,22 @@ TEST(HostOptions, WrongCallsAreRefusedInSpanish) {
       EXPECT_FALSE(message.contains("secreto")) << message.toStdString();
     }
   }
+}
+
+TEST(HostOptions, PortOfTheSettingsFileIsCheckedAsTheCommandLineOne) {
+  const QString file = QDir(test::NewTempDir()).filePath("quelvo.ini");
+  for (const char* port : {"0", "65536", "54x"}) {
+    test::WriteFileBytes(file, QByteArray("[BaseDatos]\nDriver=pgsql\nPuerto=") + port + "\n");
+    try {
+      ParseHostOptions({"--config", file});
+      ADD_FAILURE() << port;
+    } catch (const EHostUsage& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Puerto de PostgreSQL inválido")) << e.what();
+    }
+  }
+  test::WriteFileBytes(file, "[BaseDatos]\nDriver=pgsql\nPuerto=65535\n");
+  EXPECT_EQ(ParseHostOptions({"--config", file}).server.pgPort, 65535);
+  EXPECT_EQ(ParseHostOptions({"--config", file, "--pg-puerto", "1"}).server.pgPort, 1);
 }
 
 TEST(HostOptions, DemoUsesTheDemoDatabase) {
