@@ -6,6 +6,8 @@
 #include "contracts/ContractCatalogue.h"
 #include "host/ClientDataSet.h"
 #include "host/Session.h"
+#include "library/QueryHelpers.h"
+#include "util/PageWidth.h"
 
 namespace quelvo {
 
@@ -23,6 +25,23 @@ void OpenForCompany(SClientDataSet& q, qint16 company) {
 }
 
 }  // namespace
+
+std::optional<double> AnchoPapelPlantilla(const TDtmNmRpcon& dm, const QString& tipRepo, const Variant& marIzqu,
+                                          const Variant& marDere) {
+  // The report family of each kind letter, tested in the run's order, and
+  // its default left and right margins.
+  auto in = [&](const char* letters) { return tipRepo.size() == 1 && QByteArray(letters).contains(tipRepo.at(0).toLatin1()); };
+  double left = 0, right = 0;
+  if (in("C")) left = dm.gDoLeftCont, right = dm.gDoRightCont;
+  else if (in("TAXR")) left = dm.gDoLeftGene, right = dm.gDoRightGene;
+  else if (in("G")) left = dm.gDoLeftGeSl, right = dm.gDoRightGeSl;
+  else if (in("V")) left = dm.gDoLeftVenc, right = dm.gDoRightVenc;
+  else if (in("QD")) left = dm.gDoLeftImpl, right = dm.gDoRightImpl;
+  else if (in("L")) left = dm.gDoLeftCert, right = dm.gDoRightCert;
+  else if (in("N")) left = dm.gDoLeftCerD, right = dm.gDoRightCerD;
+  else return std::nullopt;
+  return UsablePaperWidth(kLetterPaperWidthMm, TemplateMarginMm(marIzqu, left), TemplateMarginMm(marDere, right));
+}
 
 QString PosicionarContrato(TDtmNmRpcon& dm, const TMergeTarget& target) {
   Application()->SetTag(target.company);
@@ -43,6 +62,18 @@ QString PosicionarContrato(TDtmNmRpcon& dm, const TMergeTarget& target) {
     throw EMergeTargetError(QStringLiteral("No existe la plantilla %1 en la empresa %2")
                                 .arg(target.templateCode)
                                 .arg(target.company));
+
+  // What the report run sets before its documents are built: the history
+  // tables' switches for the company (requery forced), the notice dates of an
+  // expiry-notice run emptied, and the width of the page the template's
+  // report prints on (unchanged for a kind letter no report prints).
+  TGnQueryHelpers::ReConsultar(dm.QryPeConfi, {Variant(target.company)}, true);
+  dm.gStfecevec.clear();
+  dm.gStfecrvec.clear();
+  if (const auto width = AnchoPapelPlantilla(dm, plantilla.FieldByName(QStringLiteral("TIP_REPO"))->AsString(),
+                                             plantilla.FieldByName(QStringLiteral("MAR_IZQU"))->Value(),
+                                             plantilla.FieldByName(QStringLiteral("MAR_DERE"))->Value()))
+    dm.gExPaperWidth = *width;
 
   // The contract list narrowed to one contract; the values are bound, never
   // written into the statement.

@@ -1,6 +1,7 @@
 #include "report/Report.h"
 
 #include "report/Engine.h"
+#include "util/PageWidth.h"
 #include "util/Variant.h"
 
 namespace quelvo::report {
@@ -100,17 +101,13 @@ double AjustarMargen(TReport& report, const QString& pStPage, const QVariant& ma
                      double pDoBottom) {
   TReportPage* page = report.FindPage(pStPage);
   if (!page) throw ReportError(QStringLiteral("La página \"%1\" no existe en el reporte.").arg(pStPage));
-  // The template keeps centimetres, the page millimetres.
-  auto pick = [](const QVariant& cm, double fallback) {
-    if (VarIsEmptyOrNull(cm)) return fallback;
-    if (cm.typeId() == QMetaType::QString && cm.toString().trimmed().isEmpty()) return fallback;
-    return VarToDouble(cm) * 10.0;
-  };
-  page->leftMargin = pick(marIzqu, pDoLeft);
-  page->rightMargin = pick(marDere, pDoRight);
-  page->topMargin = pick(marSupe, pDoTop);
-  page->bottomMargin = pick(marInfe, pDoBottom);
-  return (page->PaperWidthMm() - page->leftMargin - page->rightMargin) * kUnitsPerCm / 10.0 - 15.0;
+  // The template keeps centimetres, the page millimetres; the same rule gives
+  // the merge its table width (util/PageWidth.h).
+  page->leftMargin = TemplateMarginMm(marIzqu, pDoLeft);
+  page->rightMargin = TemplateMarginMm(marDere, pDoRight);
+  page->topMargin = TemplateMarginMm(marSupe, pDoTop);
+  page->bottomMargin = TemplateMarginMm(marInfe, pDoBottom);
+  return UsablePaperWidth(page->PaperWidthMm(), page->leftMargin, page->rightMargin);
 }
 
 }  // namespace quelvo::report

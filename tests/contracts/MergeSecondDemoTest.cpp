@@ -33,9 +33,6 @@ class MergeSecondDemoTest : public ::testing::Test {
     sConnection = new SDCOMConnection();
     sConnection->SetSharedServer(sServer);
     sDm = new TDtmNmRpcon(sConnection);
-    // The usable width of a letter page with 2 cm margins, as the margin
-    // adjustment of a run computes it.
-    sDm->gExPaperWidth = (215.9 - 20 - 20) * 37.79530372639102 / 10 - 15;
     merge::SetMergeClock([] { return EncodeDateTime(2026, 11, 20, 9, 15, 0); });
   }
 
@@ -72,10 +69,6 @@ TEST_F(MergeSecondDemoTest, DemoTemplatesMergeToTheirExpectedFiles) {
   for (const Case& c : cases) {
     const QString text = PosicionarContrato(*sDm, {1, c.code, c.employee, c.contract});
     ASSERT_FALSE(text.isEmpty()) << c.file;
-    SClientDataSet& config = *sDm->QryPeConfi;  // the run requeries the history switches
-    config.Close();
-    config.ParamByName("P_COD_EMPR")->SetValue(Variant(qint16(1)));
-    config.Open();
     const QString merged = CuerpoReporte(*sDm, text);
     const QString path = test::SourcePath(QStringLiteral("tests/contracts/expected-second/") + c.file);
     if (update) test::WriteFileBytes(path, merged.toUtf8());

@@ -95,6 +95,9 @@ class MergeSecondTest : public ::testing::Test {
   static std::unique_ptr<TMergeRun> On(double employee, const QString& contract, const QString& text,
                                        int templateCode = 9) {
     PosicionarContrato(*sDm, {1, templateCode, employee, contract});
+    // The tables' width under test (612.5 rounds to 612, halves to even)
+    // instead of the one the template's margins give.
+    sDm->gExPaperWidth = 612.5;
     SClientDataSet& config = *sDm->QryPeConfi;
     config.Close();
     config.ParamByName("P_COD_EMPR")->SetValue(Variant(qint16(1)));

@@ -106,6 +106,7 @@ class TablesReadBack : public ::testing::Test {
   // Merges a rich-text template with the history steps for the driver.
   static QString MergeTables(const QString& body) {
     PosicionarContrato(*sDm, {1, 9, kDriver, QStringLiteral("C-001")});
+    sDm->gExPaperWidth = 612;  // the width under test, over the one the template's margins give
     SClientDataSet& config = *sDm->QryPeConfi;
     config.Close();
     config.ParamByName("P_COD_EMPR")->SetValue(Variant(qint16(1)));
