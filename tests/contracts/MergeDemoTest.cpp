@@ -57,7 +57,8 @@ TEST_F(MergeDemoTest, DemoTemplatesMergeToTheirExpectedFiles) {
   } cases[] = {
       {1, 1, 1015678234, "1006", "demo-1-termino-fijo-1006.rtf"},      // three extensions
       {1, 1, 1032890456, "1007", "demo-1-termino-fijo-1007.rtf"},
-      {1, 2, 79456123, "1002", "demo-1-indefinido-1002.rtf"},
+      {1, 2, 79456123, "1002", "demo-1-indefinido-1002.rtf"},        // only an active contract: no history rows
+      {1, 2, 80123789, "1004", "demo-1-indefinido-1004.rtf"},        // an earlier, retired contract in the history
       {1, 3, 1015678234, "1006", "demo-1-otrosi-1006.rtf"},            // latest extension's dates
       {1, 5, 17123456, "0412", "demo-1-terminacion-0412.rtf"},        // ended contract
       {1, 6, 79456123, "1002", "demo-1-vacaciones-1002.rtf"},         // vacation group
