@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 
+#include "DataSetAssertions.h"
 #include "FakeServer.h"
 #include "common/TestSupport.h"
 #include "host/ClientDataSet.h"
 #include "host/DCOMConnection.h"
 
 using namespace quelvo;
+using quelvo::test::FailsNaming;
 
 namespace {
 
@@ -83,26 +85,16 @@ TEST(ClientDataSetFields, TypedConversionsPaddingAndErrors) {
     const char* field;
     Variant value;
   } bad[] = {{"COD_EMPR", 40000}, {"COD_EMPR", "doce"}, {"NRO_CONT", "1.5"}, {"FEC_INGR", "32/13/2022"}};
-  for (const Bad& b : bad) {
-    try {
-      ds.FieldByName(b.field)->SetValue(b.value);
-      ADD_FAILURE() << b.field << " accepted " << VarToStr(b.value).toStdString();
-    } catch (const EDatabaseError& e) {
-      EXPECT_TRUE(e.Message().contains(b.field)) << e.Message().toStdString();
-    }
-  }
+  for (const Bad& b : bad)
+    EXPECT_TRUE(FailsNaming([&] { ds.FieldByName(b.field)->SetValue(b.value); }, b.field))
+        << b.field << " = " << VarToStr(b.value).toStdString();
   ds.Cancel();
   EXPECT_EQ(ds.FieldByName("COD_EMPR")->AsInteger(), 3);
 
   // Writing outside edit mode and unknown names are errors.
   EXPECT_THROW(ds.FieldByName("NRO_CONT")->SetAsInteger(1), EDatabaseError);
   EXPECT_EQ(ds.FindField("NO_EXISTE"), nullptr);
-  try {
-    ds.FieldByName("NO_EXISTE");
-    FAIL();
-  } catch (const EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains("NO_EXISTE"));
-  }
+  ASSERT_TRUE(FailsNaming([&] { ds.FieldByName("NO_EXISTE"); }, "NO_EXISTE"));
 }
 
 TEST(ClientDataSetParams, NamesFromStatementTextAreUniqueAndKeepValues) {
@@ -177,12 +169,7 @@ TEST(ClientDataSetRemote, OpensThroughTheServerWithFieldListAndParams) {
   // A field the server does not return makes the open fail, naming it.
   ds.Close();
   ds.AddField("FEC_VENC", TFieldType::ftDateTime);
-  try {
-    ds.Open();
-    FAIL() << "opened without FEC_VENC";
-  } catch (const EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains("FEC_VENC")) << e.Message().toStdString();
-  }
+  ASSERT_TRUE(FailsNaming([&] { ds.Open(); }, "FEC_VENC"));
   EXPECT_FALSE(ds.Active());
 
   // Without a field list the fields come from the result.
@@ -231,12 +218,7 @@ TEST(ClientDataSetEditing, AppendEditCancelDeleteAndRequired) {
 
   ds.Append();
   ds.FieldByName("NRO_CONT")->SetAsInteger(3);
-  try {
-    ds.Post();
-    FAIL();
-  } catch (const EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains("Empresa")) << e.Message().toStdString();  // required, by its label
-  }
+  ASSERT_TRUE(FailsNaming([&] { ds.Post(); }, "Empresa"));  // required, by its label
   EXPECT_EQ(ds.State(), TDataSetState::dsInsert);  // the row is not lost
   ds.FieldByName("COD_EMPR")->SetAsInteger(1);
   ds.Post();

@@ -6,6 +6,7 @@
 
 #include <QDir>
 
+#include "DataSetAssertions.h"
 #include "FakeServer.h"
 #include "common/TestSupport.h"
 #include "host/ClientDataSet.h"
@@ -13,6 +14,7 @@
 #include "server/EmbeddedServer.h"
 
 using namespace quelvo;
+using quelvo::test::FailsNaming;
 
 namespace {
 
@@ -129,12 +131,7 @@ TEST_F(RemoteQuery, AFieldTheServerDoesNotReturnFailsTheOpen) {
   ds.AddField("FEC_VENC", TFieldType::ftDateTime, 0, "Vencimiento");  // not in the statement
   ds.ParamByName("P_COD_EMPR")->SetAsSmallInt(qint16(FirstCompany(cnx)));
   ds.ParamByName("P_FEC_INGR")->SetAsDateTime(0);
-  try {
-    ds.Open();
-    FAIL() << "opened without FEC_VENC";
-  } catch (const EDatabaseError& e) {
-    EXPECT_TRUE(e.Message().contains("FEC_VENC")) << e.Message().toStdString();
-  }
+  ASSERT_TRUE(FailsNaming([&] { ds.Open(); }, "FEC_VENC"));
   EXPECT_FALSE(ds.Active());
 }
 
