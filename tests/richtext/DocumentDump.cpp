@@ -7,6 +7,7 @@
 #include <QTextTable>
 
 #include "richtext/RtfDocument.h"
+#include "richtext/RtfReader.h"
 
 namespace quelvo::test {
 
@@ -144,6 +145,12 @@ int CountPictures(const QTextDocument& doc) {
     for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
       if (it.fragment().charFormat().isImageFormat()) n += it.fragment().length();
   return n;
+}
+
+std::unique_ptr<QTextDocument> ReadDocument(const QByteArray& rtf) {
+  auto doc = std::make_unique<QTextDocument>();
+  richtext::ReadRtf(rtf, doc.get());
+  return doc;
 }
 
 }  // namespace quelvo::test

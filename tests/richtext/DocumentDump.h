@@ -1,8 +1,11 @@
 #pragma once
 // A canonical text form of a QTextDocument for comparing documents in tests:
 // structure (blocks, tables, cells with spans), paragraph and character
-// formats, and pictures (display size, pixel size and a digest of the pixels).
+// formats, and pictures (display size, pixel size and a digest of the pixels);
+// and the reading of RTF bytes into a fresh document that the tests compare.
+#include <QByteArray>
 #include <QString>
+#include <memory>
 #include <ostream>
 
 // Readable QString values in test failures.
@@ -18,5 +21,8 @@ QString DumpDocument(const QTextDocument& doc);
 QString DocumentText(const QTextDocument& doc);
 
 int CountPictures(const QTextDocument& doc);
+
+// A new document read from RTF bytes by the RTF reader.
+std::unique_ptr<QTextDocument> ReadDocument(const QByteArray& rtf);
 
 }  // namespace quelvo::test

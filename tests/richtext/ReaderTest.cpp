@@ -21,15 +21,10 @@ using namespace quelvo::richtext;
 using quelvo::test::CorpusPath;
 using quelvo::test::CountPictures;
 using quelvo::test::DocumentText;
+using quelvo::test::ReadDocument;
 using quelvo::test::ReadFileBytes;
 
 namespace {
-
-std::unique_ptr<QTextDocument> Read(const QByteArray& rtf) {
-  auto doc = std::make_unique<QTextDocument>();
-  ReadRtf(rtf, doc.get());
-  return doc;
-}
 
 QTextTable* FirstTable(QTextFrame* frame) {
   for (QTextFrame* child : frame->childFrames())
@@ -78,7 +73,7 @@ QByteArray PngBytes(int w, int h, QColor color = Qt::red) {
 class CorpusTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CorpusTest, KeepsTextPicturesAndTable) {
-  const auto doc = Read(ReadFileBytes(CorpusPath(QStringLiteral("rtf/") + GetParam())));
+  const auto doc = ReadDocument(ReadFileBytes(CorpusPath(QStringLiteral("rtf/") + GetParam())));
   const QString text = DocumentText(*doc);
   for (const char* expected :
        {"CONTRATO INDIVIDUAL DE TRABAJO A TÉRMINO FIJO", "Entre los suscritos, <<nomempr>>, sociedad identificada",
@@ -138,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(WriterFiles, CorpusTest,
                          ::testing::Values("contrato-writer-from-docx.rtf", "contrato-writer-from-html.rtf"));
 
 TEST(ReaderPictures, CorpusPicturesHaveTheirGoalSizeAndScale) {
-  const auto doc = Read(ReadFileBytes(CorpusPath(QStringLiteral("rtf/contrato-writer-from-docx.rtf"))));
+  const auto doc = ReadDocument(ReadFileBytes(CorpusPath(QStringLiteral("rtf/contrato-writer-from-docx.rtf"))));
   std::vector<QTextImageFormat> images;
   for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
     for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it)
@@ -163,7 +158,7 @@ TEST(ReaderPictures, ModulePictureGroupWithoutGoalTakesThePixelSize) {
   QByteArray group = "{\\pict{\\*\\picprop}\\pngblip\\picw10\\pich10\r";
   for (qsizetype i = 0; i < hex.size(); i += 32) group += hex.mid(i, 32) + "\r";
   group += "}";
-  const auto doc = Read("{\\rtf1\\ansi antes " + group + " despues\\par}");
+  const auto doc = ReadDocument("{\\rtf1\\ansi antes " + group + " despues\\par}");
   EXPECT_EQ(CountPictures(*doc), 1);
   const QTextBlock b = doc->begin();
   QTextImageFormat img;
@@ -185,7 +180,7 @@ TEST(ReaderPictures, JpegAndBinaryDataAndUndecodableData) {
   const QByteArray rtf = "{\\rtf1 {\\pict\\jpegblip\\picwgoal600 " + jpeg.toHex() + "}{\\pict\\pngblip\\bin" +
                          QByteArray::number(png.size()) + " " + png + "}{\\pict\\pngblip 0102030405}{\\pict\\wmetafil8 " +
                          "0100090000}x\\par}";
-  const auto doc = Read(rtf);
+  const auto doc = ReadDocument(rtf);
   EXPECT_EQ(CountPictures(*doc), 2);  // the JPEG and the binary PNG; the broken and the metafile are left out
   EXPECT_EQ(doc->begin().text(), QStringLiteral("\uFFFC\uFFFCx"));
   QTextBlock::iterator it = doc->begin().begin();
@@ -208,7 +203,7 @@ struct TextCase {
 class ReaderText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ReaderText, ReadsTheText) {
-  const auto doc = Read(GetParam().rtf);
+  const auto doc = ReadDocument(GetParam().rtf);
   EXPECT_EQ(doc->toRawText().replace(QChar::ParagraphSeparator, QChar('\n')), QString::fromUtf8(GetParam().text))
       << GetParam().name;
 }
@@ -265,7 +260,7 @@ TEST(ReaderText, NotRtfIsAnError) {
 // --- formats ---------------------------------------------------------------
 
 TEST(ReaderFormats, CharacterProperties) {
-  const auto doc = Read(
+  const auto doc = ReadDocument(
       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman{\\*\\panose 02}Times New Roman{\\*\\falt X};}}"
       "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
       "normal {\\b negrita}{\\i cursiva}{\\ul subrayado\\ulnone fin}{\\f1\\fs32 grande}{\\cf1 rojo}"
@@ -291,7 +286,7 @@ TEST(ReaderFormats, CharacterProperties) {
 }
 
 TEST(ReaderFormats, ParagraphPropertiesAndStyles) {
-  const auto doc = Read(
+  const auto doc = ReadDocument(
       "{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s1\\qc\\sb240\\b\\fs28 Titulo;}{\\s2\\sbasedon1\\qr Derecha;}}"
       "{\\pard\\s1 Titulo\\par}"
       "\\pard\\s2 Derecha\\par"
@@ -350,7 +345,7 @@ TEST(ReaderTables, SpreadsheetTableFragment) {
       "\\trowd\\n\\cellx1000\\n\\cellx2000\\n\\intbl \\b Item \\b0\\cell\\n\\intbl \\b Valor \\b0\\cell\\n\\row"
       "\\trowd\\n\\cellx1000\\n\\cellx2000\\n\\intbl (A) \\cell\\n\\intbl 10 \\cell\\n\\row"
       "\\trowd\\n\\cellx1000\\n\\cellx2000\\n\\intbl B \\cell\\n\\intbl 20 \\cell\\n\\row";
-  const auto doc = Read("{\\rtf1\\ansi Antes\\par " + table + " Despues\\par}");
+  const auto doc = ReadDocument("{\\rtf1\\ansi Antes\\par " + table + " Despues\\par}");
   QTextTable* t = FirstTable(doc->rootFrame());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->rows(), 3);
@@ -381,7 +376,7 @@ TEST(ReaderTables, ContractHistoryFragmentWithSpans) {
   }
   s += row + borders + "\\cellx2295" + borders + "\\cellx9180 ESTADO \\cell Activo \\cell\\row";
   s += "\\pard\\f1\\par";
-  const auto doc = Read("{\\rtf1\\ansi " + s + " Fin\\par}");
+  const auto doc = ReadDocument("{\\rtf1\\ansi " + s + " Fin\\par}");
   QTextTable* t = FirstTable(doc->rootFrame());
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->rows(), 4);
@@ -400,7 +395,7 @@ TEST(ReaderTables, ContractHistoryFragmentWithSpans) {
 }
 
 TEST(ReaderTables, VerticalMergeNestedTableAndShading) {
-  const auto doc = Read(
+  const auto doc = ReadDocument(
       "{\\rtf1{\\colortbl;\\red200\\green200\\blue200;}"
       "\\trowd\\clvmgf\\clcbpat1\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row"
       "\\trowd\\clvmrg\\cellx1000\\cellx2000\\pard\\intbl \\cell C\\cell\\row"
@@ -486,7 +481,7 @@ TEST(ReaderWordFile, WordStyleGroupsTablesAndShapePictures) {
       "0100090000035a}}\\par }"
       "{\\*\\themedata 504b030414000600}{\\*\\latentstyles\\lsdstimax371{\\lsdlockedexcept \\lsdqformat1 Normal;}}"
       "{\\*\\datastore 010500000200000018}}";
-  const auto doc = Read(rtf);
+  const auto doc = ReadDocument(rtf);
   const QString text = DocumentText(*doc);
   EXPECT_EQ(text, QString::fromUtf8("CONTRATO DE TRABAJO\nSeñor <<nomempl>> página 1\nCargo|<<nomcarg>>|\n\uFFFC\n"))
       << text.toStdString();

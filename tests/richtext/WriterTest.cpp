@@ -23,15 +23,10 @@ using namespace quelvo::richtext;
 using quelvo::test::CorpusPath;
 using quelvo::test::CountPictures;
 using quelvo::test::DumpDocument;
+using quelvo::test::ReadDocument;
 using quelvo::test::ReadFileBytes;
 
 namespace {
-
-std::unique_ptr<QTextDocument> Read(const QByteArray& rtf) {
-  auto doc = std::make_unique<QTextDocument>();
-  ReadRtf(rtf, doc.get());
-  return doc;
-}
 
 QByteArray ImageBytes(int w, int h, const char* format, QColor color) {
   QImage image(w, h, QImage::Format_RGB32);
@@ -60,9 +55,9 @@ QTextCharFormat Char(const QString& family, double size, bool bold = false, bool
 class CorpusRoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CorpusRoundTrip, WriterOutputReadsBackTheSame) {
-  const auto first = Read(ReadFileBytes(CorpusPath(QStringLiteral("rtf/") + GetParam())));
+  const auto first = ReadDocument(ReadFileBytes(CorpusPath(QStringLiteral("rtf/") + GetParam())));
   const QByteArray written = WriteRtf(*first);
-  const auto second = Read(written);
+  const auto second = ReadDocument(written);
   EXPECT_EQ(DumpDocument(*second).toStdString(), DumpDocument(*first).toStdString());
   EXPECT_EQ(CountPictures(*second), 2);
   // Writing again gives the same bytes: the normaliser is stable.
@@ -164,11 +159,11 @@ TEST(WriterRoundTrip, BuiltDocumentWithEveryKindOfContent) {
   end.insertBlock(QTextBlockFormat(), Char("Arial", 10));
   end.insertText(QStringLiteral("Fin."), Char("Arial", 10));
 
-  const auto back = Read(WriteRtf(doc));
+  const auto back = ReadDocument(WriteRtf(doc));
   const QString expected = DumpDocument(doc);
   const QString actual = DumpDocument(*back);
   // The built document lets some properties default; compare what both state.
-  EXPECT_EQ(actual.toStdString(), DumpDocument(*Read(WriteRtf(*back))).toStdString());
+  EXPECT_EQ(actual.toStdString(), DumpDocument(*ReadDocument(WriteRtf(*back))).toStdString());
   EXPECT_EQ(back->toRawText(), doc.toRawText());
   EXPECT_EQ(CountPictures(*back), 2);
 
@@ -223,7 +218,7 @@ TEST(WriterRoundTrip, ImageResourceWithoutFileBytesIsWrittenAsPng) {
   const QByteArray rtf = WriteRtf(doc);
   EXPECT_TRUE(rtf.contains("\\pngblip")) << rtf.constData();
   EXPECT_TRUE(rtf.contains("\\picw12\\pich6\\picwgoal180\\pichgoal90")) << rtf.constData();
-  const auto back = Read(rtf);
+  const auto back = ReadDocument(rtf);
   EXPECT_EQ(CountPictures(*back), 1);
 }
 
@@ -249,7 +244,7 @@ TEST(Normalizer, GivesModulePicturesTheirPixelSize) {
   EXPECT_TRUE(out.contains("\\picw64\\pich48\\picwgoal960\\pichgoal720\\jpegblip"));
   EXPECT_FALSE(out.contains("\\picw10\\pich10"));
   EXPECT_TRUE(out.contains("JOS\\u201\\'c9 PE\\u209\\'d1A"));
-  const auto doc = Read(out);
+  const auto doc = ReadDocument(out);
   EXPECT_EQ(CountPictures(*doc), 2);
   auto* t = qobject_cast<QTextTable*>(doc->rootFrame()->childFrames().value(0));
   ASSERT_NE(t, nullptr);
@@ -265,7 +260,7 @@ TEST(Normalizer, FileFormReadsReporteAndWritesReporteAux) {
   const QString out = dir + QStringLiteral("/ReporteAux.Rtf");
   quelvo::test::WriteFileBytes(in, "{\\rtf1 Hola \\b mundo\\b0\\par}");
   NormalizeRtfFile(in, out);
-  const auto doc = Read(ReadFileBytes(out));
+  const auto doc = ReadDocument(ReadFileBytes(out));
   EXPECT_EQ(doc->toPlainText(), QStringLiteral("Hola mundo"));
   EXPECT_TRUE(QFile::exists(in));
 
@@ -273,7 +268,7 @@ TEST(Normalizer, FileFormReadsReporteAndWritesReporteAux) {
   quelvo::test::WriteFileBytes(in, "no es rtf");
   EXPECT_THROW(NormalizeRtfFile(in, out), ERtfError);
   // A failed pass leaves the earlier output alone.
-  EXPECT_EQ(Read(ReadFileBytes(out))->toPlainText(), QStringLiteral("Hola mundo"));
+  EXPECT_EQ(ReadDocument(ReadFileBytes(out))->toPlainText(), QStringLiteral("Hola mundo"));
   quelvo::test::WriteFileBytes(in, "{\\rtf1 x}");
   EXPECT_THROW(NormalizeRtfFile(in, dir + QStringLiteral("/no/hay/carpeta.rtf")), ERtfError);
 }
@@ -283,7 +278,7 @@ TEST(Normalizer, BodyPassUsesAndRemovesTheWorkFiles) {
   const QString body = QString::fromUtf8("{\\rtf1\\ansi JOSÉ PEÑA {\\b firma}\\par}");
   const QString out = NormalizeRtfBody(body, dir);
   EXPECT_TRUE(out.startsWith(QStringLiteral("{\\rtf1")));
-  EXPECT_EQ(Read(out.toLatin1())->toPlainText(), QString::fromUtf8("JOSÉ PEÑA firma"));
+  EXPECT_EQ(ReadDocument(out.toLatin1())->toPlainText(), QString::fromUtf8("JOSÉ PEÑA firma"));
   EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/Reporte.Rtf")));
   EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/ReporteAux.Rtf")));
   EXPECT_THROW(NormalizeRtfBody(QStringLiteral("sin formato"), dir), ERtfError);
