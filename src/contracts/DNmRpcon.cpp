@@ -4,6 +4,7 @@
 #include "contracts/DNmRpcon.h"
 
 #include "contracts/ContractCatalogue.h"
+#include "contracts/ContractTypeNames.h"
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
 #include "words/MontoEscrito.h"
@@ -318,26 +319,11 @@ void TDtmNmRpcon::QryNmRpconAfterScroll(SClientDataSet& dataSet) {
 QString TDtmNmRpcon::DescripcionTipoContrato(const Variant& tipCont, const Variant& tipCnfj) {
   const QChar t = FirstLetter(tipCont);
   if (t.isNull()) return QString();
-  if (t != QLatin1Char('F') && t != QLatin1Char('S')) {
-    switch (t.unicode()) {
-      case 'C': return QStringLiteral("CATEDRÁTICO");
-      case 'I': return QStringLiteral("INDEFINIDO");
-      case 'P': return QStringLiteral("PENSIONADO");
-      default: return QString();
-    }
-  }
+  if (t != QLatin1Char('F') && t != QLatin1Char('S')) return ContractKindName(t);
   // Only the letters "F" and "S" as the whole type reach here through the
   // first letter; a longer type starting with them is read the same way.
   if (VarIsEmptyOrNull(tipCnfj)) return QString();
-  switch (FirstLetter(tipCnfj).unicode()) {
-    case 'A': return QStringLiteral("APRENDICES");
-    case 'F': return QStringLiteral("TERMINO FIJO");
-    case 'H': return QStringLiteral("HONORARIOS");
-    case 'L': return QStringLiteral("OBRA O LABOR CONTRATADA");
-    case 'S': return QStringLiteral("PRESTACIÓN DE SERVICIOS");
-    case 'U': return QStringLiteral("UNIVERSITARIO");
-    default: return QString();
-  }
+  return FixedTermKindName(FirstLetter(tipCnfj));
 }
 
 void TDtmNmRpcon::QryNmRpconCalcFields(SClientDataSet& dataSet) {

@@ -1,6 +1,7 @@
 // Contract-type names, family relationship, driver data, social-security
 // entities, personal data and bank account placeholders; the lookups these
 // and the date steps read.
+#include "contracts/ContractTypeNames.h"
 #include "contracts/MergeEngine.h"
 #include "contracts/MergeRun.h"
 #include "contracts/MergeSteps.h"
@@ -11,24 +12,9 @@ namespace quelvo {
 QString NomTipoContrato(const QString& t, const QString& f) {
   if (t.isEmpty()) return QString();
   const QChar type = t.at(0);
-  if (t != QLatin1String("F") && t != QLatin1String("S")) {
-    switch (type.unicode()) {
-      case 'C': return QStringLiteral("CATEDRÁTICO");
-      case 'I': return QStringLiteral("INDEFINIDO");
-      case 'P': return QStringLiteral("PENSIONADO");
-      default: return QString();
-    }
-  }
+  if (t != QLatin1String("F") && t != QLatin1String("S")) return ContractKindName(type);
   if (f.isEmpty()) return t == QLatin1String("F") ? QStringLiteral("TERMINO FIJO") : QString();
-  switch (f.at(0).unicode()) {
-    case 'A': return QStringLiteral("APRENDICES");
-    case 'F': return QStringLiteral("TERMINO FIJO");
-    case 'H': return QStringLiteral("HONORARIOS");
-    case 'L': return QStringLiteral("OBRA O LABOR CONTRATADA");
-    case 'S': return QStringLiteral("PRESTACIÓN DE SERVICIOS");
-    case 'U': return QStringLiteral("UNIVERSITARIO");
-    default: return QString();
-  }
+  return FixedTermKindName(f.at(0));
 }
 
 QString Tip_contr_term_fijo(const QString& ptipcont) {
