@@ -36,17 +36,9 @@ TEST_F(DemoServerTest, ContractListOpensWithTypedFields) {
 
 TEST_F(DemoServerTest, NamedParameterUsedTwiceTakesOneValue) {
   // The previous-driver query names each parameter twice.
-  const char* sql = R"(SELECT TIP_CTOR
-FROM NM_HCTOR
-WHERE (COD_EMPR = :P_COD_EMPR) AND
-(COD_CTOR = :P_COD_CTOR) AND
-(RMT_HCTO = (SELECT MAX (RMT_HCTO)
-             FROM NM_HCTOR H, NM_CDTOR C
-             WHERE (H.COD_EMPR = C.COD_EMPR) AND
-                   (H.COD_CTOR = C.COD_CTOR) AND
-                   (H.TIP_CTOR <> C.TIP_CTOR) AND
-                   (H.COD_EMPR = :P_COD_EMPR) AND
-                   (H.COD_CTOR = :P_COD_CTOR))))";
+  const TCatQuery* query = FindCatalogueQuery(QStringLiteral("QryAntTipCtor"));
+  ASSERT_NE(query, nullptr);
+  const QString sql = query->Statement();
   const TServerParams params{{"P_COD_EMPR", 2, TFieldType::ftSmallint}, {"P_COD_CTOR", 14567890.0, TFieldType::ftFloat}};
   const TServerResult r = Server().OpenProvider("DtsPAntTipCtor", sql, params);
   ASSERT_EQ(r.rows.size(), 1);
