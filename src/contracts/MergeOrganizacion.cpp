@@ -115,19 +115,19 @@ void PositionLookups(TMergeRun& r) {
                                   kContract);
   p.level6 = LevelEntry(r, "COD_NIV6");
   p.level7 = LevelEntry(r, "COD_NIV7");
-  const QString insurerStart = QStringLiteral(
-      "SELECT FEC_INIC FROM NM_CUENT WHERE COD_EMPR = :P_COD_EMPR AND COD_EMPL = :P_COD_EMPL AND "
-      "NRO_CONT = :P_NRO_CONT AND TIP_ENTI = :P_TIP_ENTI");
-  r.healthStart = r.Lookup(insurerStart, {{"P_TIP_ENTI", QStringLiteral("EPS")},
-                                          {"P_COD_EMPR", r.Company()},
-                                          {"P_COD_EMPL", r.Rec("COD_EMPL")},
-                                          {"P_NRO_CONT", r.Rec("NRO_CONT")}})
-                      .Value(QStringLiteral("FEC_INIC"));
-  r.riskStart = r.Lookup(insurerStart, {{"P_TIP_ENTI", QStringLiteral("ARP")},
-                                        {"P_COD_EMPR", r.Company()},
-                                        {"P_COD_EMPL", r.Rec("COD_EMPL")},
-                                        {"P_NRO_CONT", r.Rec("NRO_CONT")}})
-                    .Value(QStringLiteral("FEC_INIC"));
+  // The start date of the contract's account with an entity of a kind
+  // (health insurer, occupational-risk insurer).
+  auto insurerStart = [&r](const QString& entityKind) {
+    return r.Lookup(QStringLiteral("SELECT FEC_INIC FROM NM_CUENT WHERE COD_EMPR = :P_COD_EMPR AND "
+                                   "COD_EMPL = :P_COD_EMPL AND NRO_CONT = :P_NRO_CONT AND TIP_ENTI = :P_TIP_ENTI"),
+                    {{"P_TIP_ENTI", entityKind},
+                     {"P_COD_EMPR", r.Company()},
+                     {"P_COD_EMPL", r.Rec("COD_EMPL")},
+                     {"P_NRO_CONT", r.Rec("NRO_CONT")}})
+        .Value(QStringLiteral("FEC_INIC"));
+  };
+  r.healthStart = insurerStart(QStringLiteral("EPS"));
+  r.riskStart = insurerStart(QStringLiteral("ARP"));
   p.career = ContractLookup(r, QStringLiteral("SELECT CA.NOM_CARE FROM NM_CONTR CR, NM_CAREL CA WHERE "
                                               "CR.COD_EMPR = CA.COD_EMPR AND CR.COD_CARE = CA.COD_CARE") +
                                    kContract);
