@@ -121,9 +121,6 @@ QString fecrets(TMergeRun&);
 QString fecints(TMergeRun&);
 QString feccomp(TMergeRun&);
 
-// ---- position and organisation --------------------------------------------
-void ContractLookups(TMergeRun&);
-
 // ---- contract types, family, drivers, entities, personal and bank data -------
 QString tipcont(TMergeRun&);
 void OpenContractRow(TMergeRun&);
