@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QImage;
+
 namespace quelvo::test {
 
 // The per-binary temporary root (XDG_DATA_HOME, XDG_CONFIG_HOME and
@@ -18,6 +20,10 @@ QString CorpusPath(const QString& relative);  // below ../shared/corpus
 
 QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& data);
+
+// The bytes of an image file of the given format ("PNG", "JPEG") holding
+// image.
+QByteArray ImageFileBytes(const QImage& image, const char* format);
 
 // What a run of the nmrpcon command line gave: its exit code (-1 when it
 // did not run, crashed or did not finish) and what it wrote to standard

@@ -3,7 +3,6 @@
 // expanded, and splitting text across pages without losing or repeating a line.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QRegularExpression>
 
@@ -406,10 +405,7 @@ TEST(Engine, MemoAlignmentGrowAndShift) {
 TEST(Engine, PicturesFromBlobFitAndStretch) {
   QImage wide(200, 50, QImage::Format_RGB32);
   wide.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  wide.save(&buffer, "PNG");
+  const QByteArray png = quelvo::test::ImageFileBytes(wide, "PNG");
   TMemoryDataSet ds({"BMP_REPO"});
   ds.AddRow({png});
   ds.AddRow({QByteArray()});

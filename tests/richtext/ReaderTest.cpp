@@ -1,7 +1,6 @@
 // The RTF reader against word-processor files and the fragments the merge builds.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFont>
 #include <QFontInfo>
 #include <QImage>
@@ -21,6 +20,7 @@ using namespace quelvo::richtext;
 using quelvo::test::CorpusPath;
 using quelvo::test::CountPictures;
 using quelvo::test::DocumentText;
+using quelvo::test::ImageFileBytes;
 using quelvo::test::ReadDocument;
 using quelvo::test::ReadFileBytes;
 
@@ -59,11 +59,7 @@ QTextBlockFormat BlockOf(const QTextDocument& doc, const QString& text) {
 QByteArray PngBytes(int w, int h, QColor color = Qt::red) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
+  return ImageFileBytes(image, "PNG");
 }
 
 }  // namespace
@@ -172,10 +168,7 @@ TEST(ReaderPictures, ModulePictureGroupWithoutGoalTakesThePixelSize) {
 TEST(ReaderPictures, JpegAndBinaryDataAndUndecodableData) {
   QImage image(20, 10, QImage::Format_RGB32);
   image.fill(Qt::blue);
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG");
+  const QByteArray jpeg = ImageFileBytes(image, "JPEG");
   const QByteArray png = PngBytes(5, 5);
   const QByteArray rtf = "{\\rtf1 {\\pict\\jpegblip\\picwgoal600 " + jpeg.toHex() + "}{\\pict\\pngblip\\bin" +
                          QByteArray::number(png.size()) + " " + png + "}{\\pict\\pngblip 0102030405}{\\pict\\wmetafil8 " +

@@ -1,7 +1,6 @@
 // Writer and normaliser: reading what the writer wrote gives the same document.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
@@ -23,6 +22,7 @@ using namespace quelvo::richtext;
 using quelvo::test::CorpusPath;
 using quelvo::test::CountPictures;
 using quelvo::test::DumpDocument;
+using quelvo::test::ImageFileBytes;
 using quelvo::test::ReadDocument;
 using quelvo::test::ReadFileBytes;
 
@@ -32,11 +32,7 @@ QByteArray ImageBytes(int w, int h, const char* format, QColor color) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(color);
   image.setPixelColor(0, 0, Qt::black);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
+  return ImageFileBytes(image, format);
 }
 
 QTextCharFormat Char(const QString& family, double size, bool bold = false, bool italic = false) {
