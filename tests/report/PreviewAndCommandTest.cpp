@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QSpinBox>
@@ -23,6 +22,8 @@
 using namespace quelvo::report;
 using quelvo::report::test::HaveTool;
 using quelvo::report::test::RunTool;
+using quelvo::test::RunNmrpcon;
+using quelvo::test::TNmrpconRun;
 
 TEST(PreviewWindow, NavigatesZoomsAndExports) {
   TReport report;
@@ -109,21 +110,6 @@ namespace {
 
 QString Nmrpcon() { return QStringLiteral(QUELVO_BINARY_DIR "/bin/nmrpcon"); }
 
-struct TRun {
-  int code = -1;
-  QString out, err;
-};
-
-TRun RunCommand(const QStringList& args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  p.setProcessEnvironment(env);
-  p.start(Nmrpcon(), args);
-  p.waitForFinished(60000);
-  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
 }  // namespace
 
 TEST(CommandLine, RtfPdfAndNormalize) {
@@ -132,20 +118,20 @@ TEST(CommandLine, RtfPdfAndNormalize) {
   const QString folder = quelvo::test::NewTempDir("cli");
   const QString in = quelvo::test::CorpusPath("rtf/contrato-writer-from-docx.rtf");
   const QString pdf = QDir(folder).filePath("contrato.pdf");
-  TRun r = RunCommand({"rtf", "pdf", in, pdf, "--margins", "25,20,20,20"});
-  ASSERT_EQ(r.code, 0) << r.err.toStdString();
-  EXPECT_TRUE(r.out.contains("PDF generado"));
+  TNmrpconRun r = RunNmrpcon({"rtf", "pdf", in, pdf, "--margins", "25,20,20,20"});
+  ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+  EXPECT_TRUE(r.output.contains("PDF generado"));
   EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression("Page size:\\s+612 x 792")));
   const QString text = RunTool("pdftotext", {pdf, "-"}).simplified();
   EXPECT_TRUE(text.contains("Año: año, niño, pingüino")) << text.toStdString();
   EXPECT_TRUE(text.contains("CONTRATO INDIVIDUAL DE TRABAJO"));
 
   const QString normalized = QDir(folder).filePath("normalizado.rtf");
-  r = RunCommand({"rtf", "normalize", in, normalized});
-  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  r = RunNmrpcon({"rtf", "normalize", in, normalized});
+  ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
   EXPECT_TRUE(quelvo::test::ReadFileBytes(normalized).startsWith("{\\rtf"));
   const QString pdf2 = QDir(folder).filePath("normalizado.pdf");
-  ASSERT_EQ(RunCommand({"rtf", "pdf", normalized, pdf2}).code, 0);
+  ASSERT_EQ(RunNmrpcon({"rtf", "pdf", normalized, pdf2}).exitCode, 0);
   EXPECT_TRUE(RunTool("pdftotext", {pdf2, "-"}).simplified().contains("Año: año, niño, pingüino"));
   quelvo::report::test::KeepArtifacts(folder, "report-cli");
 
@@ -162,9 +148,9 @@ TEST(CommandLine, RtfPdfAndNormalize) {
       {{"rtf", "convertir", in}, 2, "Acción desconocida"},
   };
   for (const Case& c : cases) {
-    r = RunCommand(c.args);
-    EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
-    EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    r = RunNmrpcon(c.args);
+    EXPECT_EQ(r.exitCode, c.code) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(r.errors.contains(c.message)) << r.errors.toStdString();
   }
   EXPECT_FALSE(QFile::exists(QDir(folder).filePath("a.pdf")));
 }
