@@ -45,6 +45,37 @@ const QStringList kValueOptions = {"config", "usuario", "empresa", "driver", "ba
                                    "captura", "protocolo", "alias", "servidor", "tipo-usuario"};
 const QStringList kFlagOptions = {"demo", "help"};
 
+// The text settings: the key of each in the settings file, its option on
+// the command line (the command line wins) and the option it fills.
+// Passwords have no option: they never come on the command line.
+struct TTextSetting {
+  const char* key;     // nullptr: not read from the settings file
+  const char* option;  // nullptr: no command-line option
+  QString& (*field)(THostOptions&);
+};
+
+const TTextSetting kTextSettings[] = {
+    {"Sesion/Protocolo", "protocolo", [](THostOptions& o) -> QString& { return o.protocolo; }},
+    {"Sesion/Alias", "alias", [](THostOptions& o) -> QString& { return o.alias; }},
+    {"Sesion/Servidor", "servidor", [](THostOptions& o) -> QString& { return o.servidor; }},
+    {"Sesion/Usuario", "usuario", [](THostOptions& o) -> QString& { return o.usuario; }},
+    {"Sesion/Empresa", "empresa", [](THostOptions& o) -> QString& { return o.empresa; }},
+    {"Sesion/TipoUsuario", "tipo-usuario", [](THostOptions& o) -> QString& { return o.tipoUsuario; }},
+    {"Sesion/Parametros", "parametros", [](THostOptions& o) -> QString& { return o.parametros; }},
+    {"Sesion/Version", nullptr, [](THostOptions& o) -> QString& { return o.version; }},
+    {"Sesion/Clave", nullptr, [](THostOptions& o) -> QString& { return o.clave; }},
+    {"BaseDatos/Driver", "driver", [](THostOptions& o) -> QString& { return o.server.driver; }},
+    {"BaseDatos/Ruta", "base", [](THostOptions& o) -> QString& { return o.server.databasePath; }},
+    {"BaseDatos/Host", "pg-host", [](THostOptions& o) -> QString& { return o.server.pgHost; }},
+    {"BaseDatos/Base", "pg-base", [](THostOptions& o) -> QString& { return o.server.pgDatabase; }},
+    {"BaseDatos/Usuario", "pg-usuario", [](THostOptions& o) -> QString& { return o.server.pgUser; }},
+    {"BaseDatos/Clave", nullptr, [](THostOptions& o) -> QString& { return o.server.pgPassword; }},
+    {"BaseDatos/Archivos", "archivos", [](THostOptions& o) -> QString& { return o.server.fileStoreRoot; }},
+    {"BaseDatos/Salida", "salida", [](THostOptions& o) -> QString& { return o.server.outboxDir; }},
+    {nullptr, "modulo", [](THostOptions& o) -> QString& { return o.modulePath; }},
+    {nullptr, "captura", [](THostOptions& o) -> QString& { return o.screenshotPath; }},
+};
+
 // A PostgreSQL port as the settings file or the command line writes it: a
 // whole number from 1 to 65535; nothing for any other text.
 std::optional<int> ParsePgPort(const QString& text) {
@@ -58,27 +89,11 @@ void ReadSettingsFile(const QString& file, THostOptions& o) {
   QSettings s(file, QSettings::IniFormat);
   if (s.status() != QSettings::NoError)
     throw EHostUsage(QStringLiteral("No se pudo leer el archivo de configuración %1").arg(file));
-  auto get = [&](const char* key, QString& target) {
-    const QString k = QString::fromLatin1(key);
-    if (s.contains(k)) target = s.value(k).toString();
-  };
-  get("Sesion/Protocolo", o.protocolo);
-  get("Sesion/Alias", o.alias);
-  get("Sesion/Servidor", o.servidor);
-  get("Sesion/Usuario", o.usuario);
-  get("Sesion/Empresa", o.empresa);
-  get("Sesion/TipoUsuario", o.tipoUsuario);
-  get("Sesion/Parametros", o.parametros);
-  get("Sesion/Version", o.version);
-  get("Sesion/Clave", o.clave);
-  get("BaseDatos/Driver", o.server.driver);
-  get("BaseDatos/Ruta", o.server.databasePath);
-  get("BaseDatos/Host", o.server.pgHost);
-  get("BaseDatos/Base", o.server.pgDatabase);
-  get("BaseDatos/Usuario", o.server.pgUser);
-  get("BaseDatos/Clave", o.server.pgPassword);
-  get("BaseDatos/Archivos", o.server.fileStoreRoot);
-  get("BaseDatos/Salida", o.server.outboxDir);
+  for (const TTextSetting& setting : kTextSettings) {
+    if (!setting.key) continue;
+    const QString key = QString::fromLatin1(setting.key);
+    if (s.contains(key)) setting.field(o) = s.value(key).toString();
+  }
   if (s.contains(QStringLiteral("BaseDatos/Puerto"))) {
     const auto port = ParsePgPort(s.value(QStringLiteral("BaseDatos/Puerto")).toString());
     if (!port) throw EHostUsage(QStringLiteral("Puerto de PostgreSQL inválido en %1").arg(file));
@@ -125,26 +140,11 @@ THostOptions ParseHostOptions(const QStringList& args) {
   if (!file.isEmpty() && QFileInfo::exists(file)) ReadSettingsFile(file, o);
   else if (!o.demo) o.server = DemoServerSettings();  // nothing configured: the demo database
 
-  auto take = [&](const char* name, QString& target) {
-    const QString n = QString::fromLatin1(name);
-    if (opts.contains(n)) target = opts.value(n);
-  };
-  take("protocolo", o.protocolo);
-  take("alias", o.alias);
-  take("servidor", o.servidor);
-  take("usuario", o.usuario);
-  take("empresa", o.empresa);
-  take("tipo-usuario", o.tipoUsuario);
-  take("parametros", o.parametros);
-  take("driver", o.server.driver);
-  take("base", o.server.databasePath);
-  take("pg-host", o.server.pgHost);
-  take("pg-base", o.server.pgDatabase);
-  take("pg-usuario", o.server.pgUser);
-  take("archivos", o.server.fileStoreRoot);
-  take("salida", o.server.outboxDir);
-  take("modulo", o.modulePath);
-  take("captura", o.screenshotPath);
+  for (const TTextSetting& setting : kTextSettings) {
+    if (!setting.option) continue;
+    const QString option = QString::fromLatin1(setting.option);
+    if (opts.contains(option)) setting.field(o) = opts.value(option);
+  }
   if (opts.contains(QStringLiteral("pg-puerto"))) {
     const auto port = ParsePgPort(opts.value(QStringLiteral("pg-puerto")));
     if (!port) throw EHostUsage(QStringLiteral("Puerto de PostgreSQL inválido: %1").arg(opts.value("pg-puerto")));

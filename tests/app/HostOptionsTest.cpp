@@ -39,6 +39,44 @@ TEST(HostOptions, SettingsFileThenCommandLine) {
   EXPECT_EQ(SessionServerSettings().pgDatabase, "quelvo");
 }
 
+TEST(HostOptions, EveryTextSettingReachesItsOption) {
+  // Each setting once from the file and once from the command line, with a
+  // value of its own, so that no two settings can be mixed up.
+  const QString file = QDir(test::NewTempDir()).filePath("quelvo.ini");
+  test::WriteFileBytes(file,
+                       "[Sesion]\nProtocolo=f-proto\nAlias=f-alias\nServidor=f-serv\nUsuario=f-usu\nEmpresa=11\n"
+                       "TipoUsuario=f-tipo\nParametros=f-par\nVersion=f-ver\nClave=f-clave\n"
+                       "[BaseDatos]\nDriver=sqlite\nRuta=f-ruta\nHost=f-host\nBase=f-base\nUsuario=f-pgusu\n"
+                       "Clave=f-pgclave\nArchivos=f-arch\nSalida=f-sal\n");
+  qunsetenv("QUELVO_PASSWORD");
+  qunsetenv("QUELVO_PGPASSWORD");
+  qunsetenv("PGPASSWORD");
+  const THostOptions f = ParseHostOptions({"--config", file});
+  const QStringList fromFile = {f.protocolo, f.alias, f.servidor, f.usuario, f.empresa, f.tipoUsuario,
+                                f.parametros, f.version, f.clave, f.server.driver, f.server.databasePath,
+                                f.server.pgHost, f.server.pgDatabase, f.server.pgUser, f.server.pgPassword,
+                                f.server.fileStoreRoot, f.server.outboxDir};
+  EXPECT_EQ(fromFile, (QStringList{"f-proto", "f-alias", "f-serv", "f-usu", "11", "f-tipo", "f-par", "f-ver",
+                                   "f-clave", "SQLITE", "f-ruta", "f-host", "f-base", "f-pgusu", "f-pgclave",
+                                   "f-arch", "f-sal"}));
+
+  const THostOptions c = ParseHostOptions(
+      {"--config", file, "--protocolo", "c-proto", "--alias", "c-alias", "--servidor", "c-serv", "--usuario", "c-usu",
+       "--empresa", "12", "--tipo-usuario", "c-tipo", "--parametros", "c-par", "--driver", "pgsql", "--base",
+       "c-ruta", "--pg-host", "c-host", "--pg-base", "c-base", "--pg-usuario", "c-pgusu", "--archivos", "c-arch",
+       "--salida", "c-sal", "--modulo", "c-mod", "--captura", "c-cap"});
+  const QStringList fromLine = {c.protocolo, c.alias, c.servidor, c.usuario, c.empresa, c.tipoUsuario,
+                                c.parametros, c.server.driver, c.server.databasePath, c.server.pgHost,
+                                c.server.pgDatabase, c.server.pgUser, c.server.fileStoreRoot, c.server.outboxDir,
+                                c.modulePath, c.screenshotPath};
+  EXPECT_EQ(fromLine, (QStringList{"c-proto", "c-alias", "c-serv", "c-usu", "12", "c-tipo", "c-par", "PGSQL", "c-ruta",
+                                   "c-host", "c-base", "c-pgusu", "c-arch", "c-sal", "c-mod", "c-cap"}));
+  // Settings without an option keep the file's value.
+  EXPECT_EQ(c.version, "f-ver");
+  EXPECT_EQ(c.clave, "f-clave");
+  EXPECT_EQ(c.server.pgPassword, "f-pgclave");
+}
+
 TEST(HostOptions, WrongCallsAreRefusedInSpanish) {
   const char* bad[][3] = {
       {"--clave", "secreto", nullptr},        // passwords never on the command line
