@@ -45,11 +45,11 @@ TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial)
 bool TMergeRun::Present(const QString& placeholder) const { return Contains(text, placeholder); }
 
 void TMergeRun::Replace(const QString& placeholder, const QString& plainValue) {
-  text = ReplaceAll(text, placeholder, richText ? EscapeRtf(plainValue) : plainValue);
+  text = richText ? ReplaceAllRtf(text, placeholder, EscapeRtf(plainValue)) : ReplaceAll(text, placeholder, plainValue);
 }
 
 void TMergeRun::ReplaceRich(const QString& placeholder, const QString& fragment) {
-  text = ReplaceAll(text, placeholder, fragment);
+  text = richText ? ReplaceAllRtf(text, placeholder, fragment) : ReplaceAll(text, placeholder, fragment);
 }
 
 qint16 TMergeRun::Company() const { return TDtmNmRpcon::Empresa(); }

@@ -9,6 +9,45 @@ QString ReplaceAll(const QString& text, const QString& placeholder, const QStrin
   return result;
 }
 
+namespace {
+
+bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Whether the text just before position at ends with a control word: a
+// backslash that is not itself escaped, ASCII letters, and an optional
+// numeric parameter with its sign.
+bool FollowsControlWord(const QString& text, qsizetype at) {
+  qsizetype i = at;
+  const qsizetype digitsEnd = i;
+  while (i > 0 && IsAsciiDigit(text[i - 1])) --i;
+  if (i < digitsEnd && i > 0 && text[i - 1] == u'-') --i;
+  const qsizetype lettersEnd = i;
+  while (i > 0 && IsAsciiLetter(text[i - 1])) --i;
+  if (i == lettersEnd) return false;
+  qsizetype backslashes = 0;
+  while (i - backslashes > 0 && text[i - backslashes - 1] == u'\\') ++backslashes;
+  return backslashes % 2 == 1;
+}
+
+}  // namespace
+
+QString ReplaceAllRtf(const QString& text, const QString& placeholder, const QString& value) {
+  if (placeholder.isEmpty()) return text;
+  QString result;
+  qsizetype from = 0;
+  for (qsizetype at = text.indexOf(placeholder, 0, Qt::CaseInsensitive); at >= 0;
+       at = text.indexOf(placeholder, from, Qt::CaseInsensitive)) {
+    result += QStringView(text).mid(from, at - from);
+    if (FollowsControlWord(text, at)) result += u' ';
+    result += value;
+    from = at + placeholder.size();
+  }
+  if (from == 0) return text;
+  result += QStringView(text).mid(from);
+  return result;
+}
+
 bool Contains(const QString& text, const QString& placeholder) {
   return text.contains(placeholder, Qt::CaseSensitive);
 }

@@ -14,6 +14,15 @@ namespace quelvo::merge {
 // again by this replacement.
 QString ReplaceAll(const QString& text, const QString& placeholder, const QString& value);
 
+// ReplaceAll for a rich-text source. Where an occurrence directly follows a
+// control word ("\b<<nomempl>>", "\par<<fecsist>>"), the "<" of the
+// placeholder was that word's delimiter; a blank is put before the value so
+// that a value starting with a letter, a digit or a blank (or an empty value
+// followed by one) cannot join the control word and change the document
+// ("\bJOSE" or "\par05" would be other control words). The blank is
+// the delimiter itself and shows nothing.
+QString ReplaceAllRtf(const QString& text, const QString& placeholder, const QString& value);
+
 // Exact, case-sensitive presence test of a placeholder as written.
 bool Contains(const QString& text, const QString& placeholder);
 

@@ -300,6 +300,21 @@ TEST_F(MergeTest, PlainValuesAreEscapedInRichTextOnly) {
   Sql(QString::fromUtf8("UPDATE BI_EMPLE SET APE_EMPL = 'Müller Ñáñez' WHERE COD_EMPL = 52987654"));
 }
 
+TEST_F(MergeTest, ValuesAfterAControlWordDoNotJoinIt) {
+  // A placeholder written right after a control word: the value gets the
+  // word's delimiter, so that "\\b" stays bold and "\\par" a paragraph mark.
+  EXPECT_EQ(Merge(kDriver, "C-001", "{\\rtf1 {\\b<<nomempl>>}\\par<<fecsist>>\\par<<fcdejac>>x}"),
+            QString::fromUtf8("{\\rtf1 {\\b JOSÉ ANTONIO}\\par 05 de marzo de 2024\\par x}"));
+  // A plain-text template has no control words.
+  EXPECT_EQ(Merge(kDriver, "C-001", "\\b<<nomempl>>"), QString::fromUtf8("\\bJOSÉ ANTONIO"));
+}
+
+TEST_F(MergeTest, JobWithoutFunctionLinesGivesOneCarriageReturn) {
+  EXPECT_EQ(Merge(kDriver, "C-001", "[<<funcarg>>]"), QString("[\r]"));
+  // The average-salary words accept any capitals, as the average in figures.
+  EXPECT_EQ(Merge(kDriver, "C-001", "<<SpromTx>>"), QString("UN MILLON TRESCIENTOS MIL PESOS  MCTE *****"));
+}
+
 TEST_F(MergeTest, VacationGroupRunsForAnyOfItsPlaceholders) {
   EXPECT_EQ(Merge(kDriver, "C-001", "<<fecnvac>>"), QString("29 de abril de 2024"));
   // Written with other capitals the group is not present, and its

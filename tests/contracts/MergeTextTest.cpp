@@ -57,3 +57,24 @@ TEST(MergeText, PlainValuesCannotChangeTheRichTextStructure) {
   EXPECT_TRUE(IsRichText("  \r\n{\\rtf1 hola}"));
   EXPECT_FALSE(IsRichText("Salario de <<suebasi>>"));
 }
+
+TEST(MergeText, ValueAfterAControlWordCannotJoinIt) {
+  struct Case {
+    const char* text;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"{\\b<<x>>}", "JOSE", "{\\b JOSE}"},                 // letters would make the word \bJOSE
+      {"\\par<<x>>", "05 de marzo", "\\par 05 de marzo"},   // digits would be its parameter
+      {"\\fs20<<x>>", "7", "\\fs20 7"},                     // after a numeric parameter too
+      {"\\li-5<<x>>", "3", "\\li-5 3"},                     // and after a negative one
+      {"\\b<<x>>y", "", "\\b y"},                           // an empty value leaves the delimiter
+      {"\\b <<x>>", "JOSE", "\\b JOSE"},                    // a delimiter is already there
+      {"\\\\b<<x>>", "JOSE", "\\\\bJOSE"},                  // an escaped backslash starts no word
+      {"\\'e9<<x>>", "JOSE", "\\'e9JOSE"},                  // a hexadecimal character is no word
+      {"\\{<<x>>", "JOSE", "\\{JOSE"},                      // nor is an escaped brace
+      {"<<X>>\\b<<x>><<x>>", "A", "A\\b AA"},               // each occurrence on its own
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReplaceAllRtf(c.text, "<<x>>", c.value), QString::fromUtf8(c.expected)) << c.text;
+}
