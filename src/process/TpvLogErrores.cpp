@@ -133,41 +133,56 @@ QString TpvLogErrores::GetXMLErrors() const {
   return FcdsErrores->XMLData();
 }
 
+namespace {
+
+// Appends every row of `origen` to `destino`, column by column by name;
+// columns that `destino` does not have are left out.
+void AgregarFilas(SClientDataSet& destino, SClientDataSet& origen) {
+  origen.First();
+  while (!origen.Eof()) {
+    destino.Append();
+    for (int i = 0; i < origen.FieldCount(); ++i) {
+      TField* fuente = origen.Fields(i);
+      if (TField* campo = destino.FindField(fuente->FieldName())) campo->SetValue(fuente->Value());
+    }
+    destino.Post();
+    origen.Next();
+  }
+}
+
+}  // namespace
+
 TpvLogErrores& TpvLogErrores::AppendErrors(const QString& pXML) {
   const QString xml = pXML.trimmed();
   if (xml.isEmpty() || xml.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
     if (!FcdsErrores->Active()) ClearErrors();
     return *this;
   }
-  if (!HayErrorOAviso()) {
-    // The packet becomes the table; one that cannot be read leaves it empty.
-    auto cargada = std::make_unique<SClientDataSet>(QStringLiteral("cdsErrores"), nullptr);
-    try {
-      cargada->SetXMLData(xml);
-      FcdsErrores = std::move(cargada);
-    } catch (...) {
-      if (!FcdsErrores->Active()) ClearErrors();
-    }
-    return *this;
-  }
   SClientDataSet temporal(QStringLiteral("cdsTemporal"), nullptr);
   try {
     temporal.SetXMLData(xml);
   } catch (...) {
-    return *this;  // unreadable: the entries stay as they are
+    // Unreadable: the entries stay as they are (a closed table is rebuilt empty).
+    if (!FcdsErrores->Active()) ClearErrors();
+    return *this;
   }
-  SClientDataSet& t = *FcdsErrores;
-  temporal.First();
-  while (!temporal.Eof()) {
-    t.Append();
-    for (int i = 0; i < temporal.FieldCount(); ++i) {
-      TField* origen = temporal.Fields(i);
-      if (TField* destino = t.FindField(origen->FieldName())) destino->SetValue(origen->Value());
-    }
-    t.Post();
-    temporal.Next();
+  // The joined list is built apart and takes the place of the old one only
+  // when every row went in, so a packet that fails half way changes nothing.
+  // It keeps the list's own columns and widths whatever the packet declares:
+  // a packet without one of the columns must not leave a table on which
+  // every later AddError would fail.
+  auto unida = std::make_unique<SClientDataSet>(QStringLiteral("cdsErrores"), nullptr);
+  DefinirCampos(*unida);
+  unida->CreateDataSet();
+  try {
+    if (HayErrorOAviso()) AgregarFilas(*unida, *FcdsErrores);
+    AgregarFilas(*unida, temporal);
+  } catch (...) {
+    if (!FcdsErrores->Active()) ClearErrors();
+    return *this;
   }
-  t.First();
+  unida->First();
+  FcdsErrores = std::move(unida);
   return *this;
 }
 

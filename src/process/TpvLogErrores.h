@@ -47,7 +47,9 @@ class TpvLogErrores : public QObject {
 
   // Joins an XML data packet of another list after the entries held. An
   // empty text or "NULL" adds nothing; a packet that cannot be read leaves
-  // the list as it was.
+  // the list as it was. The rows go in column by column by name; the table
+  // keeps its own seven columns and widths whatever the packet declares
+  // (the entry table is rebuilt, so references to Tabla() do not survive).
   TpvLogErrores& AppendErrors(const QString& pXML);
   // The whole table as an XML data packet; empty when there are no entries.
   QString GetXMLErrors() const;
