@@ -85,9 +85,21 @@ class IAppServer {
                                  QString& error) = 0;
 
   // Server methods called by name on the server object.
+  //
+  // BuscarPathProgramaArreglo takes the user type and user code by reference:
+  // the caller passes the session's own variables, and whatever the server
+  // writes into them stays there. The first form serves callers that only
+  // read; the second is the one a screen calls with the session values (by
+  // default it asks the first form and leaves both values as they were).
   virtual Variant BuscarPathProgramaArreglo(const Variant& programs, const Variant& credentials,
                                             const Variant& userType, const Variant& userCode,
                                             Variant& output) = 0;
+  virtual Variant BuscarPathProgramaArreglo(const Variant& programs, const Variant& credentials, Variant& userType,
+                                            Variant& userCode, Variant& output) {
+    const Variant& type = userType;
+    const Variant& code = userCode;
+    return BuscarPathProgramaArreglo(programs, credentials, type, code, output);
+  }
   virtual Variant Generic(const Variant& input, Variant& output) = 0;           // 0 = success
   virtual Variant EjecutarSQL(const Variant& input, Variant& output, QString& error) = 0;  // 1 = success
   virtual Variant DiviPol(const Variant& input, Variant& output, QString& error) = 0;      // 0 = success

@@ -1,5 +1,6 @@
 #include "server/EmbeddedServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -101,6 +102,21 @@ TServerResult TEmbeddedServer::OpenProvider(const QString& provider, const QStri
   return mSession->Select(sql, params);
 }
 
-Variant TEmbeddedServer::BuscarFechaServidor() { return VarFromDate(Now()); }
+// The date and time of the database server (local time), so that every
+// workstation of a shared installation reads the same clock.
+Variant TEmbeddedServer::BuscarFechaServidor() {
+  const QString sql = mSession->Backend() == TSqlBackend::Sqlite
+                          ? QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') AS FEC_SERV")
+                          : QStringLiteral("SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS.MS') AS FEC_SERV");
+  const TServerResult r = mSession->Select(sql, {});
+  const Variant value = r.rows.isEmpty() || r.rows[0].isEmpty() ? VarNull() : r.rows[0][0];
+  // The session types a FEC_ column as a date; a plain text is read here.
+  if (VarIsDate(value)) return VarFromDate(VarToDate(value));
+  const QString text = VarToStr(value).trimmed();
+  const QDateTime now = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+  if (!now.isValid())
+    throw EServerError(QStringLiteral("El servidor de base de datos no devolvió su fecha y hora (\"%1\")").arg(text));
+  return VarFromDate(FromQDateTime(now));
+}
 
 }  // namespace quelvo

@@ -19,6 +19,7 @@ class TEmbeddedServer final : public IAppServer {
                          QString& error) override;
   Variant BuscarPathProgramaArreglo(const Variant& programs, const Variant& credentials, const Variant& userType,
                                     const Variant& userCode, Variant& output) override;
+  using IAppServer::BuscarPathProgramaArreglo;  // the by-reference form asks the one above
   Variant Generic(const Variant& input, Variant& output) override;
   Variant EjecutarSQL(const Variant& input, Variant& output, QString& error) override;
   Variant DiviPol(const Variant& input, Variant& output, QString& error) override;

@@ -15,6 +15,7 @@
 #include "server/EmbeddedServer.h"
 #include "server/ProviderRegistry.h"
 #include "server/SqlDialect.h"
+#include "util/DateTime.h"
 
 using namespace quelvo;
 
@@ -194,6 +195,9 @@ TEST(PostgresServer, SchemaDemoDataAndProvidersRunOnPostgres) {
   VariantArray settings;
   ASSERT_EQ(server->ExecRemoteFunction("LeerArchivoIni", {1}, settings, error), 0) << error.toStdString();
   EXPECT_TRUE(VarToStr(settings[0]).contains("[CORREO]"));
+
+  // The server date comes from the database server's clock.
+  EXPECT_NEAR(VarToDate(server->BuscarFechaServidor()), Now(), 5.0 / 86400);
 
   // Every server-side statement runs on PostgreSQL (with null parameters).
   for (const QString& provider : KnownProviderNames()) {
