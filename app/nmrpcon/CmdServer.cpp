@@ -35,7 +35,8 @@ TServerSettings SettingsFrom(const nmrpcon::Args& args) {
     s.createDemoData = false;
   }
   if (args.Has("pg")) {
-    // HOST[:PUERTO]/BASE; the password, if any, comes from QUELVO_PG_PASSWORD.
+    // HOST[:PUERTO]/BASE; the password, if any, comes from the environment,
+    // as the host program takes it: QUELVO_PGPASSWORD, else PGPASSWORD.
     const QString target = args.Option("pg");
     const int slash = target.lastIndexOf('/');
     if (slash < 0) throw nmrpcon::UsageError("--pg espera HOST[:PUERTO]/BASE");
@@ -46,12 +47,18 @@ TServerSettings SettingsFrom(const nmrpcon::Args& args) {
     if (colon > 0) {
       bool ok = false;
       s.pgPort = host.mid(colon + 1).toInt(&ok);
-      if (!ok) throw nmrpcon::UsageError("Puerto inválido en --pg");
+      if (!ok || s.pgPort < 1 || s.pgPort > 65535) throw nmrpcon::UsageError("Puerto inválido en --pg");
       host = host.left(colon);
     }
     s.pgHost = host;
     s.pgUser = args.Option("usuario");
-    s.pgPassword = QProcessEnvironment::systemEnvironment().value("QUELVO_PG_PASSWORD");
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QUELVO_PGPASSWORD", "PGPASSWORD"}) {
+      if (env.contains(QString::fromLatin1(name))) {
+        s.pgPassword = env.value(QString::fromLatin1(name));
+        break;
+      }
+    }
     s.createDemoData = args.Has("demo");
   }
   return s;
@@ -89,5 +96,5 @@ int RunFiles(const QStringList& raw) {
 
 }  // namespace
 
-NMRPCON_COMMAND("sql", "sql \"SELECT ...\" [--base ARCHIVO.sqlite | --pg HOST[:PUERTO]/BASE --usuario U [--demo]] [--proveedor DtsPX]   consulta por el servidor embebido (clave de PostgreSQL en QUELVO_PG_PASSWORD)", RunSql);
+NMRPCON_COMMAND("sql", "sql \"SELECT ...\" [--base ARCHIVO.sqlite | --pg HOST[:PUERTO]/BASE --usuario U [--demo]] [--proveedor DtsPX]   consulta por el servidor embebido (clave de PostgreSQL en QUELVO_PGPASSWORD o PGPASSWORD)", RunSql);
 NMRPCON_COMMAND("archivos", "archivos   lista los archivos de demostración del almacén del servidor", RunFiles);
