@@ -67,7 +67,7 @@ std::optional<QString> ReadCodedMarker(const QString& text, const QString& nameP
   const qsizetype start = text.indexOf(namePart, 0, Qt::CaseSensitive);
   if (start < 0) return std::nullopt;
   const qsizetype codeStart = start + namePart.size() + 1;  // name part and its separator
-  if (codeStart > text.size()) return QString();
+  if (codeStart > text.size()) return std::nullopt;  // the text ends inside the name part's separator
   const qsizetype end = text.indexOf(u'>', codeStart);
   if (end < 0) return std::nullopt;  // malformed: no ">" closes the code
   return text.mid(codeStart, end - codeStart);

@@ -315,6 +315,12 @@ TEST_F(MergeTest, JobWithoutFunctionLinesGivesOneCarriageReturn) {
   EXPECT_EQ(Merge(kDriver, "C-001", "<<SpromTx>>"), QString("UN MILLON TRESCIENTOS MIL PESOS  MCTE *****"));
 }
 
+TEST_F(MergeTest, CodedMarkersCutOffAtTheEndOfTheTextStayAsWritten) {
+  // No code and no ">": the marker is malformed, not a code that is not a number.
+  EXPECT_EQ(Merge(kDriver, "C-001", "<<nomadic>> <<docadic"), QString("<<nomadic>> <<docadic"));
+  EXPECT_EQ(Merge(kDriver, "C-001", "[<<provalc>>] <<ProPago"), QString("[] <<ProPago"));
+}
+
 TEST_F(MergeTest, VacationGroupRunsForAnyOfItsPlaceholders) {
   EXPECT_EQ(Merge(kDriver, "C-001", "<<fecnvac>>"), QString("29 de abril de 2024"));
   // Written with other capitals the group is not present, and its

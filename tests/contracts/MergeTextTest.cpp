@@ -40,6 +40,8 @@ TEST(MergeText, CodedMarkerReadsTheFirstCodeAfterItsSeparator) {
   EXPECT_FALSE(ReadCodedMarker("nada", "<<ProPago").has_value());
   // A marker with no ">" after its code is malformed and is not read.
   EXPECT_FALSE(ReadCodedMarker("texto <<ProPago 12 sin cierre", "<<ProPago").has_value());
+  EXPECT_FALSE(ReadCodedMarker("texto <<ProPago", "<<ProPago").has_value());
+  EXPECT_FALSE(ReadCodedMarker("texto <<ProPago ", "<<ProPago").has_value());
   EXPECT_EQ(CodedMarker("<<ProPago", "12"), QString("<<ProPago 12>>"));
 }
 
