@@ -21,6 +21,24 @@ QByteArray EncodeHeaderText(const QString& text) {
   return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
 }
 
+// A display name before an address: a plain name that holds one of the
+// address specials (a company such as "Ruiz Hermanos, S.A.") is
+// quoted, so that it stays one name and never reads as a second address.
+QByteArray DisplayName(const QString& name) {
+  const QByteArray encoded = EncodeHeaderText(name);
+  if (encoded.startsWith("=?")) return encoded;
+  static const QByteArray specials = "()<>[]:;@\\,.\"";
+  bool plain = true;
+  for (char c : encoded) plain = plain && !specials.contains(c);
+  if (plain) return encoded;
+  QByteArray quoted = "\"";
+  for (char c : encoded) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
 QByteArray Wrap76(const QByteArray& base64) {
   QByteArray out;
   for (int i = 0; i < base64.size(); i += 76) out += base64.mid(i, 76) + "\r\n";
@@ -46,7 +64,7 @@ QByteArray ComposeMime(const TMailMessage& m) {
   const QByteArray boundary = "=_quelvo_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
   QByteArray out;
   QByteArray from = m.fromAddress.toUtf8();
-  if (!m.fromName.isEmpty()) from = EncodeHeaderText(m.fromName) + " <" + from + ">";
+  if (!m.fromName.isEmpty()) from = DisplayName(m.fromName) + " <" + from + ">";
   out += "From: " + from + "\r\n";
   out += "To: " + m.to.join(", ").toUtf8() + "\r\n";
   out += "Subject: " + EncodeHeaderText(m.subject) + "\r\n";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ServerFixture.h"
+#include "server/MailOutbox.h"
 #include "util/DateTime.h"
 
 using namespace quelvo;
@@ -25,6 +26,33 @@ TEST_F(DemoServerTest, ServerDateCarriesTheTimeOfDay) {
   const double server = VarToDate(Server().BuscarFechaServidor());
   EXPECT_NEAR(server, before, 5.0 / 86400);
   EXPECT_GE(server, std::floor(before));
+}
+
+TEST(MailOutbox, ACompanyNameWithAddressSpecialsStaysOneName) {
+  struct Case {
+    const char* name;
+    const char* from;
+  } cases[] = {
+      {"Ruiz Hermanos, S.A.", "From: \"Ruiz Hermanos, S.A.\" <rh@ruiz.co>\r\n"},
+      {"Cafe \"El Andino\" (Sede)", "From: \"Cafe \\\"El Andino\\\" (Sede)\" <rh@ruiz.co>\r\n"},
+      {"Cafe Andino", "From: Cafe Andino <rh@ruiz.co>\r\n"},
+      {"", "From: rh@ruiz.co\r\n"},
+  };
+  for (const Case& c : cases) {
+    TMailMessage m;
+    m.fromName = QString::fromUtf8(c.name);
+    m.fromAddress = "rh@ruiz.co";
+    m.to = {"a@b.co"};
+    m.subject = "Contrato";
+    const QByteArray mime = ComposeMime(m);
+    EXPECT_TRUE(mime.contains(c.from)) << c.name << "\n" << mime.left(200).toStdString();
+  }
+  // A name with letters outside ASCII is one encoded word.
+  TMailMessage m;
+  m.fromName = QString::fromUtf8("Peña, Gómez y Cía.");
+  m.fromAddress = "rh@ruiz.co";
+  m.to = {"a@b.co"};
+  EXPECT_TRUE(ComposeMime(m).contains("From: =?UTF-8?B?" + m.fromName.toUtf8().toBase64() + "?= <rh@ruiz.co>\r\n"));
 }
 
 }  // namespace
