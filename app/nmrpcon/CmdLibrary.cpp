@@ -3,6 +3,8 @@
 // line. Dates are read and written as YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS[.zzz],
 // numbers with a point as decimal separator.
 #include <QRegularExpression>
+#include <charconv>
+#include <cmath>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -22,6 +24,26 @@ using quelvo::TDtmGnLibre;
 
 [[noreturn]] void Invalido(const QString& mensaje) { throw EConvertError(mensaje); }
 
+// A wrong call (missing or extra arguments, an unknown option, an option
+// without its value) is an error like any other of these subcommands: its
+// Spanish message with the usage, on one line of standard error, and exit
+// status 1, so that a script tells every failure the same way.
+class ELlamadaInvalida : public std::runtime_error {
+ public:
+  explicit ELlamadaInvalida(const QString& mensaje) : std::runtime_error(mensaje.toStdString()) {}
+};
+
+CommandFn ConUso(const char* usage, int (*fn)(const QStringList&)) {
+  return [usage, fn](const QStringList& raw) {
+    try {
+      return fn(raw);
+    } catch (const UsageError& e) {
+      throw ELlamadaInvalida(QString::fromUtf8(e.what()) + QStringLiteral(". Uso: nmrpcon ") +
+                             QString::fromUtf8(usage));
+    }
+  };
+}
+
 // Checks the options and the number of positionals of one operation.
 void Check(const Args& args, const QStringList& valueOptions, const QStringList& flags, int positionals,
            const char* usage) {
@@ -29,10 +51,9 @@ void Check(const Args& args, const QStringList& valueOptions, const QStringList&
     if (!valueOptions.contains(it.key()) && !flags.contains(it.key()))
       throw UsageError(("Opción desconocida: --" + it.key()).toStdString());
   if (args.positional.size() != positionals)
-    throw UsageError(QStringLiteral("Se esperaban %1 argumentos: %2")
-                         .arg(positionals)
-                         .arg(QString::fromUtf8(usage))
-                         .toStdString());
+    throw ELlamadaInvalida((positionals == 1 ? QStringLiteral("Se esperaba 1 argumento")
+                                             : QStringLiteral("Se esperaban %1 argumentos").arg(positionals)) +
+                           QStringLiteral(". Uso: nmrpcon ") + QString::fromUtf8(usage));
 }
 
 Args Parse(const QStringList& raw, const QStringList& valueOptions, const QStringList& flags, int positionals,
@@ -60,6 +81,18 @@ long double Numero(const QString& texto) {
   long double valor = 0;
   in >> valor;
   if (in.fail() || !std::isfinite(valor)) Invalido(QStringLiteral("'%1' no es un número válido").arg(texto));
+  return valor;
+}
+
+// An amount is a real: read straight into a double, as the wording gets it
+// (not through an extended value, which could round a second time).
+double Monto(const QString& texto) {
+  Numero(texto);  // the same form and messages as every other number
+  const QByteArray ascii = texto.toLatin1();
+  const char* inicio = ascii.constData() + (ascii.startsWith('+') ? 1 : 0);
+  double valor = 0;
+  const auto r = std::from_chars(inicio, ascii.constData() + ascii.size(), valor);
+  if (r.ec != std::errc() || !std::isfinite(valor)) Invalido(QStringLiteral("'%1' no es un número válido").arg(texto));
   return valor;
 }
 
@@ -118,7 +151,7 @@ int Words(const QStringList& raw) {
   textos.Centavos = a.Option(QStringLiteral("cents"), textos.Centavos);
   textos.Terminal = a.Option(QStringLiteral("closing"), textos.Terminal);
   textos.FormatoCentavo = a.Option(QStringLiteral("cents-format"), textos.FormatoCentavo);
-  PrintLine(quelvo::EscribirMontoConTextos(textos, static_cast<double>(Numero(a.positional[0]))));
+  PrintLine(quelvo::EscribirMontoConTextos(textos, Monto(a.positional[0])));
   return 0;
 }
 
@@ -230,15 +263,22 @@ int Pad(const QStringList& raw) {
 
 }  // namespace
 
-NMRPCON_COMMAND("words", "words MONTO [--unit U] [--cents C] [--closing T] [--cents-format F]", Words);
-NMRPCON_COMMAND("number", "number DIGITOS", Number);
-NMRPCON_COMMAND("year", "year DIGITOS", Year);
-NMRPCON_COMMAND("date",
-                "date add N UNIDAD FECHA [--plus-one-day] [--calendar T] | date days FECHA1 FECHA2 TIPO [--consol] | "
-                "date elapsed FECHAHORA1 FECHAHORA2",
-                Date);
-NMRPCON_COMMAND("format", "format number MASCARA VALOR | format date MASCARA FECHAHORA", Format);
-NMRPCON_COMMAND("round", "round float X POTENCIA | round value X MULTIPLO normal|up|down | round venez X", Round);
-NMRPCON_COMMAND("pad", "pad LONGITUD TEXTO TRUNCAMIENTO RELLENO JUSTIFICACION", Pad);
+#define USO_WORDS "words MONTO [--unit U] [--cents C] [--closing T] [--cents-format F]"
+#define USO_NUMBER "number DIGITOS"
+#define USO_YEAR "year DIGITOS"
+#define USO_DATE                                                                                            \
+  "date add N UNIDAD FECHA [--plus-one-day] [--calendar T] | date days FECHA1 FECHA2 TIPO [--consol] | " \
+  "date elapsed FECHAHORA1 FECHAHORA2"
+#define USO_FORMAT "format number MASCARA VALOR | format date MASCARA FECHAHORA"
+#define USO_ROUND "round float X POTENCIA | round value X MULTIPLO normal|up|down | round venez X"
+#define USO_PAD "pad LONGITUD TEXTO TRUNCAMIENTO RELLENO JUSTIFICACION"
+
+NMRPCON_COMMAND("words", USO_WORDS, ConUso(USO_WORDS, Words));
+NMRPCON_COMMAND("number", USO_NUMBER, ConUso(USO_NUMBER, Number));
+NMRPCON_COMMAND("year", USO_YEAR, ConUso(USO_YEAR, Year));
+NMRPCON_COMMAND("date", USO_DATE, ConUso(USO_DATE, Date));
+NMRPCON_COMMAND("format", USO_FORMAT, ConUso(USO_FORMAT, Format));
+NMRPCON_COMMAND("round", USO_ROUND, ConUso(USO_ROUND, Round));
+NMRPCON_COMMAND("pad", USO_PAD, ConUso(USO_PAD, Pad));
 
 }  // namespace nmrpcon

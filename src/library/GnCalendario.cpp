@@ -1,6 +1,7 @@
 #include "library/GnCalendario.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace quelvo {
@@ -20,6 +21,20 @@ void DecodeDate(double fecha, uint16_t& ano, uint16_t& mes, uint16_t& dia) {
   ano = static_cast<uint16_t>(p.year);
   mes = static_cast<uint16_t>(p.month);
   dia = static_cast<uint16_t>(p.day);
+}
+
+// Whole milliseconds from one date-time to another, truncated toward zero.
+// Date-times built from whole milliseconds come back a hair below or above
+// them after the subtraction (the day count's fraction is binary); such noise
+// must not cost a whole second or a whole day, so a difference within a
+// hundredth of a millisecond of a whole one counts as that whole one.
+qint64 MilisegundosEntre(double inicio, double fin) {
+  long double exacto = (static_cast<long double>(fin) - inicio) * kMsPorDia;
+  long double cercano = std::nearbyint(exacto);
+  long double valor = std::fabs(exacto - cercano) < 0.01L ? cercano : std::trunc(exacto);
+  if (!std::isfinite(static_cast<double>(valor)) || std::fabs(valor) > 9.0e18L)
+    throw EConvertError(QStringLiteral("Intervalo de tiempo inválido"));
+  return static_cast<qint64>(valor);
 }
 
 int UltimoDiaFebrero(int ano) { return TGnCalendario::EsBisiesto(static_cast<uint16_t>(ano)) ? 29 : 28; }
@@ -131,7 +146,7 @@ int16_t DiasComerciales(double ini, double fin, bool consolidado) {
 int16_t TGnCalendario::DiasEntre(double pDTFechaIni, double pDTFechaFin, const QString& pStTipoDeCalentario) {
   QChar tipo = pStTipoDeCalentario.isEmpty() ? QChar() : pStTipoDeCalentario.at(0);
   if (tipo == QLatin1Char('A'))
-    return static_cast<int16_t>(static_cast<qint64>(std::trunc(std::fabs(pDTFechaFin - pDTFechaIni))) + 1);
+    return static_cast<int16_t>(std::llabs(MilisegundosEntre(pDTFechaIni, pDTFechaFin)) / kMsPorDia + 1);
   if (tipo == QLatin1Char('C')) return DiasComerciales(pDTFechaIni, pDTFechaFin, false);
   return 0;
 }
@@ -139,7 +154,7 @@ int16_t TGnCalendario::DiasEntre(double pDTFechaIni, double pDTFechaFin, const Q
 int16_t TGnCalendario::DiasEntreConsol(double pDTFechaIni, double pDTFechaFin, const QString& pStTipoDeCalentario) {
   QChar tipo = pStTipoDeCalentario.isEmpty() ? QChar() : pStTipoDeCalentario.at(0);
   if (tipo == QLatin1Char('A'))
-    return static_cast<int16_t>(static_cast<qint64>(std::trunc(pDTFechaFin - pDTFechaIni)) + 1);
+    return static_cast<int16_t>(MilisegundosEntre(pDTFechaIni, pDTFechaFin) / kMsPorDia + 1);
   if (tipo == QLatin1Char('C')) return DiasComerciales(pDTFechaIni, pDTFechaFin, true);
   return 0;
 }
@@ -219,14 +234,7 @@ void TGnCalendario::IniciarCronometro(uint8_t pByCronometro) { Cronometro(pByCro
 double TGnCalendario::GetTiempoCronometro(uint8_t pByCronometro) { return Cronometro(pByCronometro, QLatin1Char('R')); }
 
 QString TGnCalendario::TimeEllapsed(double pDtHorInic, double pDtHorFina) {
-  long double exacto = (static_cast<long double>(pDtHorFina) - pDtHorInic) * kMsPorDia;
-  // Date-times built from whole milliseconds come back a hair below or above
-  // them after the subtraction; such noise must not cost a whole second.
-  long double cercano = std::nearbyint(exacto);
-  long double valor = std::fabs(exacto - cercano) < 0.01L ? cercano : std::trunc(exacto);
-  if (!std::isfinite(static_cast<double>(valor)) || std::fabs(valor) > 9.0e18L)
-    throw EConvertError(QStringLiteral("Intervalo de tiempo inválido"));
-  qint64 ms = static_cast<qint64>(valor);
+  qint64 ms = MilisegundosEntre(pDtHorInic, pDtHorFina);
   qint64 dias = ms / kMsPorDia;
   ms -= dias * kMsPorDia;
   qint64 horas = ms / 3600000;
