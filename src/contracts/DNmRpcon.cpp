@@ -252,7 +252,9 @@ void TDtmNmRpcon::QryNmRpconAfterScroll(SClientDataSet& dataSet) {
   const Variant empleado = codEmpl->IsNull() ? VarNull() : Variant(codEmpl->AsFloat());
   const Variant contrato = TextKey(dataSet.FieldByName(QStringLiteral("NRO_CONT")));
 
-  auto setEmpresa = [empresa](SClientDataSet* q) { q->ParamByName(QStringLiteral("P_COD_EMPR"))->SetAsSmallInt(empresa); };
+  // The company is set as an integer, the employee as a real, the contract
+  // as text.
+  auto setEmpresa = [empresa](SClientDataSet* q) { q->ParamByName(QStringLiteral("P_COD_EMPR"))->SetAsInteger(empresa); };
   auto setReal = [](SClientDataSet* q, const char* name, const Variant& v) {
     TParam* p = q->ParamByName(QString::fromLatin1(name));
     if (VarIsNull(v)) SetNull(p);
@@ -317,11 +319,12 @@ void TDtmNmRpcon::QryNmRpconAfterScroll(SClientDataSet& dataSet) {
 // ---- Calculated fields --------------------------------------------------------------------
 
 QString TDtmNmRpcon::DescripcionTipoContrato(const Variant& tipCont, const Variant& tipCnfj) {
-  const QChar t = FirstLetter(tipCont);
-  if (t.isNull()) return QString();
-  if (t != QLatin1Char('F') && t != QLatin1Char('S')) return ContractKindName(t);
-  // Only the letters "F" and "S" as the whole type reach here through the
-  // first letter; a longer type starting with them is read the same way.
+  const QString type = VarToStr(tipCont).trimmed();
+  if (type.isEmpty()) return QString();
+  // Only the whole type "F" or "S" is a fixed-term kind; any other type,
+  // also a longer one that starts with those letters, is named by its first
+  // letter.
+  if (type != QLatin1String("F") && type != QLatin1String("S")) return ContractKindName(type.at(0));
   if (VarIsEmptyOrNull(tipCnfj)) return QString();
   return FixedTermKindName(FirstLetter(tipCnfj));
 }

@@ -11,6 +11,9 @@
 #include <QtSql/QSqlQuery>
 #include <QtSql/QSqlRecord>
 #include <QDateTime>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 
 #include "host/ClientDataSet.h"
@@ -29,6 +32,23 @@ bool IsIntegerKind(const Variant& v) {
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The integer kinds that are sent as 32-bit integers when the parameter
+// has no declared type (signed 32- and 64-bit integers keep their own kind).
+bool IsNarrowIntegerKind(const Variant& v) {
+  switch (v.typeId()) {
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::Char:
     case QMetaType::SChar:
@@ -66,12 +86,19 @@ void StoreParam(TParam* p, const Variant& v) {
         p->SetAsString(VarToStr(v));
         return;
       case TFieldType::ftSmallint:
-        p->SetAsSmallInt(qint16(VarToInt(v)));
+      case TFieldType::ftInteger: {
+        // A whole number that does not fit the declared width is bound
+        // whole: cut to the width it could name another row (65593 as a
+        // 16-bit company code is company 57).
+        const qint64 n = VarToInt64(v);
+        if (p->DataType() == TFieldType::ftSmallint && n >= INT16_MIN && n <= INT16_MAX)
+          p->SetAsSmallInt(qint16(n));
+        else if (n >= INT32_MIN && n <= INT32_MAX)
+          p->SetAsInteger(qint32(n));
+        else
+          p->SetValue(Variant(qlonglong(n)));
         return;
-      case TFieldType::ftInteger:
-      case TFieldType::ftLargeint:
-        p->SetAsInteger(qint32(VarToInt64(v)));
-        return;
+      }
       case TFieldType::ftFloat:
         p->SetAsFloat(VarToDouble(v));
         return;
@@ -79,12 +106,25 @@ void StoreParam(TParam* p, const Variant& v) {
         p->SetAsDateTime(VarToDate(v));
         return;
       default:
+        // Other declared types (a 64-bit integer among them) take the
+        // value by its own kind, below.
         break;
     }
   }
-  if (v.typeId() == QMetaType::Short) p->SetAsSmallInt(qint16(v.toInt()));
-  else if (IsIntegerKind(v)) p->SetAsInteger(qint32(v.toLongLong()));
-  else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) p->SetAsFloat(v.toDouble());
+  if (v.typeId() == QMetaType::Short) {
+    p->SetAsSmallInt(qint16(v.toInt()));
+  } else if (IsNarrowIntegerKind(v)) {
+    // Short integers, bytes, words, long words and unsigned 64-bit values go
+    // as 32-bit integers; one too large for that keeps its own value rather
+    // than being cut.
+    const qint64 n = v.typeId() == QMetaType::ULongLong ? qint64(std::min<quint64>(v.toULongLong(), quint64(INT64_MAX)))
+                                                         : v.toLongLong();
+    if (n >= INT32_MIN && n <= INT32_MAX) p->SetAsInteger(qint32(n));
+    else p->SetValue(v);
+  } else if (IsIntegerKind(v)) {
+    // Signed 32- and 64-bit integers keep their own value and kind.
+    p->SetValue(v);
+  } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) p->SetAsFloat(v.toDouble());
   else if (VarIsDate(v)) p->SetAsDateTime(VarToDate(v));
   else if (VarIsText(v)) p->SetAsString(v.toString());
   else p->SetValue(v);
@@ -213,6 +253,28 @@ TGnQueryHelpers::TGnQueryHelpers() {
     g.ds->SetFilter(QString::fromLatin1(g.filter));
     g.ds->SetFiltered(true);
   }
+  // The fixed field lists of the countries, departments and municipalities,
+  // with the labels a lookup grid shows; the localities keep the columns the
+  // statement returns.
+  using F = TFieldType;
+  SClientDataSet& pais = *mQryPais;
+  pais.AddField(QStringLiteral("cod_pais"), F::ftSmallint, 0, QStringLiteral("Pais"));
+  pais.AddField(QStringLiteral("nom_pais"), F::ftString, 40, QStringLiteral("Nombre Pais"));
+  pais.AddField(QStringLiteral("abr_pais"), F::ftString, 8);
+  pais.AddField(QStringLiteral("ind_pais"), F::ftInteger);
+  pais.AddField(QStringLiteral("cod_mone"), F::ftSmallint);
+  pais.AddField(QStringLiteral("act_usua"), F::ftString, 8);
+  pais.AddField(QStringLiteral("act_hora"), F::ftDateTime);
+  pais.AddField(QStringLiteral("act_esta"), F::ftString, 1);
+  SClientDataSet& dpto = *mQryDpto;
+  dpto.AddField(QStringLiteral("cod_dpto"), F::ftSmallint);
+  dpto.AddField(QStringLiteral("nom_mpio"), F::ftString, 30, QStringLiteral("Nombre Departamento"));
+  dpto.AddField(QStringLiteral("cod_pais"), F::ftSmallint);
+  SClientDataSet& mpio = *mQryMpio;
+  mpio.AddField(QStringLiteral("cod_pais"), F::ftSmallint);
+  mpio.AddField(QStringLiteral("cod_dpto"), F::ftSmallint);
+  mpio.AddField(QStringLiteral("cod_mpio"), F::ftSmallint);
+  mpio.AddField(QStringLiteral("nom_mpio"), F::ftString, 30);
 }
 
 TGnQueryHelpers::~TGnQueryHelpers() = default;

@@ -26,6 +26,12 @@ TEST(ContractDataModule, ContractTypeName) {
       {QStringLiteral("F"), QStringLiteral("H"), "HONORARIOS"},
       {QStringLiteral("F"), QStringLiteral("U"), "UNIVERSITARIO"},
       {QStringLiteral("F"), QStringLiteral("Z"), ""},
+      // Only the whole type "F" or "S" is a fixed-term kind; a longer type is
+      // named by its first letter like any other.
+      {QStringLiteral("FA"), QStringLiteral("L"), ""},
+      {QStringLiteral("SX"), QStringLiteral("S"), ""},
+      {QStringLiteral("IX"), VarNull(), "INDEFINIDO"},
+      {QStringLiteral("F "), QStringLiteral("L"), "OBRA O LABOR CONTRATADA"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(TDtmNmRpcon::DescripcionTipoContrato(c.t, c.f), QString::fromUtf8(c.want))
