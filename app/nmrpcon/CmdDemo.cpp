@@ -69,16 +69,17 @@ int RunDemo(const QStringList& raw) {
     const QString name = (Clean(contracts.FieldByName("APE_EMPL")) + QStringLiteral(", ") +
                           Clean(contracts.FieldByName("NOM_EMPL")));
     const TField* venc = contracts.FieldByName("FEC_VENC");
-    nmrpcon::PrintLine(QStringLiteral("%1 | %2 | %3 | %4 | %5 | %6 | %7")
-                           .arg(QString::number(contracts.FieldByName("COD_EMPL")->AsLargeInt()), -12)
-                           .arg(Clean(contracts.FieldByName("NRO_CONT")), -12)
-                           .arg(name, -40)
-                           .arg(Clean(contracts.FieldByName("TIP_CONT")), 1)
-                           .arg(contracts.FieldByName("FEC_INGR")->IsNull()
-                                    ? QString(10, QLatin1Char(' '))
-                                    : FormatDayCount(std::floor(contracts.FieldByName("FEC_INGR")->AsDateTime())))
-                           .arg(venc->IsNull() ? QStringLiteral("indefinido") : FormatDayCount(std::floor(venc->AsDateTime())), -10)
-                           .arg(Clean(contracts.FieldByName("NOM_CARG"))));
+    const QString ingreso = contracts.FieldByName("FEC_INGR")->IsNull()
+                                ? QString(10, QLatin1Char(' '))
+                                : FormatDayCount(std::floor(contracts.FieldByName("FEC_INGR")->AsDateTime()));
+    const QString vence = venc->IsNull() ? QStringLiteral("indefinido") : FormatDayCount(std::floor(venc->AsDateTime()));
+    // Joined piece by piece: a "%" in a name or a position is data, never a
+    // place for the next value.
+    nmrpcon::PrintLine(QStringList{QString::number(contracts.FieldByName("COD_EMPL")->AsLargeInt()).leftJustified(12),
+                                   Clean(contracts.FieldByName("NRO_CONT")).leftJustified(12), name.leftJustified(40),
+                                   Clean(contracts.FieldByName("TIP_CONT")).rightJustified(1), ingreso,
+                                   vence.leftJustified(10), Clean(contracts.FieldByName("NOM_CARG"))}
+                           .join(QStringLiteral(" | ")));
   }
   const QString heading = QStringLiteral("Empresa %1 - %2: %3 contratos")
                               .arg(company)
