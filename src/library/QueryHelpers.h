@@ -93,7 +93,9 @@ class TGnQueryHelpers {
   // Re-runs the query when pForzar holds, when it is closed, or when its
   // parameters differ from pParams (position i of pParams is parameter i;
   // an empty list or any Empty or Null value counts as different). Each
-  // value is stored by the parameter's declared type; an Empty or Null value
+  // value is stored by the parameter's declared type (a whole number too
+  // wide for a 16- or 32-bit parameter is kept whole, never cut), untyped
+  // ones by the value's own kind; an Empty or Null value
   // binds Null, so a re-query never keeps the previous value. A parameter
   // beyond the list still without a value fails with "No se ha asignado el
   // parámetro %d de la consulta %s" and the query stays closed. Ends on the
