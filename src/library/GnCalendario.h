@@ -50,7 +50,8 @@ class TGnCalendario {
   // Start-of-period form: only day 31 becomes 30.
   static void ValidarLimFecCalComInic(uint16_t& pWoYear, uint16_t& pWoMonth, uint16_t& pWoDay);
   // Days counted in the actual ('A') or commercial 30/360 ('C') calendar,
-  // both ends included; any other type gives 0.
+  // both ends included; any other type gives 0. 'A' counts the whole days
+  // between the two moments, to the millisecond the date-times carry.
   static int16_t DiasEntre(double pDTFechaIni, double pDTFechaFin, const QString& pStTipoDeCalentario);
   // As DiasEntre, but 'A' is signed and 'C' adjusts the start only for day 31.
   static int16_t DiasEntreConsol(double pDTFechaIni, double pDTFechaFin, const QString& pStTipoDeCalentario);
