@@ -85,10 +85,24 @@ std::optional<int> ParsePgPort(const QString& text) {
   return port;
 }
 
+// A settings file that keeps a password must be readable by its owner alone,
+// as PostgreSQL asks of its password file: otherwise any user of the machine
+// could read the password.
+void CheckPasswordFilePermissions(const QString& file, const QSettings& s) {
+  if (!s.contains(QStringLiteral("Sesion/Clave")) && !s.contains(QStringLiteral("BaseDatos/Clave"))) return;
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther;
+  if (QFileInfo(file).permissions() & others)
+    throw EHostUsage(QStringLiteral("El archivo de configuración %1 guarda una clave y otros usuarios pueden leerlo: "
+                                    "restrinja sus permisos al dueño (chmod 600)")
+                         .arg(file));
+}
+
 void ReadSettingsFile(const QString& file, THostOptions& o) {
   QSettings s(file, QSettings::IniFormat);
   if (s.status() != QSettings::NoError)
     throw EHostUsage(QStringLiteral("No se pudo leer el archivo de configuración %1").arg(file));
+  CheckPasswordFilePermissions(file, s);
   for (const TTextSetting& setting : kTextSettings) {
     if (!setting.key) continue;
     const QString key = QString::fromLatin1(setting.key);

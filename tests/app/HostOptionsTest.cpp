@@ -10,12 +10,20 @@
 
 using namespace quelvo;
 
+namespace {
+
+// A settings file that keeps passwords is only read when its owner alone can read it.
+void RestrictToOwner(const QString& file) { QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner); }
+
+}  // namespace
+
 TEST(HostOptions, SettingsFileThenCommandLine) {
   const QString file = QDir(test::NewTempDir()).filePath("quelvo.ini");
   test::WriteFileBytes(file,
                        "[Sesion]\nUsuario=mgarcia\nEmpresa=2\nClave=del-archivo\nParametros=\"/P1 \\\"AND C.COD_EMPL = 7\\\"\"\n"
                        "[BaseDatos]\nDriver=pgsql\nHost=/run/postgresql\nPuerto=5433\nBase=quelvo\nUsuario=nomina\n"
                        "Archivos=/srv/quelvo/archivos\n");
+  RestrictToOwner(file);
   qunsetenv("QUELVO_PASSWORD");
   qunsetenv("QUELVO_PGPASSWORD");
   qputenv("PGPASSWORD", "pg-del-entorno");
@@ -48,6 +56,7 @@ TEST(HostOptions, EveryTextSettingReachesItsOption) {
                        "TipoUsuario=f-tipo\nParametros=f-par\nVersion=f-ver\nClave=f-clave\n"
                        "[BaseDatos]\nDriver=sqlite\nRuta=f-ruta\nHost=f-host\nBase=f-base\nUsuario=f-pgusu\n"
                        "Clave=f-pgclave\nArchivos=f-arch\nSalida=f-sal\n");
+  RestrictToOwner(file);
   qunsetenv("QUELVO_PASSWORD");
   qunsetenv("QUELVO_PGPASSWORD");
   qunsetenv("PGPASSWORD");
@@ -127,4 +136,23 @@ TEST(HostOptions, DemoUsesTheDemoDatabase) {
   EXPECT_TRUE(o.demo);
   EXPECT_TRUE(o.server.createDemoData);
   EXPECT_EQ(o.server.databasePath, DemoServerSettings().databasePath);
+}
+
+TEST(HostOptions, PasswordInAFileOthersCanReadIsRefused) {
+  const QString file = QDir(test::NewTempDir()).filePath("quelvo.ini");
+  for (const char* section : {"[Sesion]\nClave=secreta\n", "[BaseDatos]\nClave=secreta\n"}) {
+    test::WriteFileBytes(file, section);
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    try {
+      ParseHostOptions({"--config", file});
+      ADD_FAILURE() << "a password readable by others was accepted";
+    } catch (const std::exception& e) {
+      const QString message = QString::fromUtf8(e.what());
+      EXPECT_TRUE(message.contains("chmod 600")) << e.what();
+      EXPECT_FALSE(message.contains("secreta"));
+    }
+  }
+  // Without a password the same permissions are fine.
+  test::WriteFileBytes(file, "[Sesion]\nUsuario=mgarcia\n");
+  EXPECT_EQ(ParseHostOptions({"--config", file}).usuario, "mgarcia");
 }
