@@ -188,8 +188,10 @@ QVariant TSqlSession::BindValue(const QVariant& value, TFieldType declared, bool
     return text(VarToStr(value));
   }
   switch (declared) {
+    // A whole number wider than its declared type is bound whole: cutting it
+    // to 16 or 32 bits would silently select another row.
     case TFieldType::ftSmallint:
-    case TFieldType::ftInteger: return VarToInt(value);
+    case TFieldType::ftInteger:
     case TFieldType::ftLargeint: return static_cast<qlonglong>(VarToInt64(value));
     case TFieldType::ftFloat: {
       const double d = VarToDouble(value);

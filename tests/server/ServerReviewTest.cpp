@@ -28,6 +28,16 @@ TEST_F(DemoServerTest, ServerDateCarriesTheTimeOfDay) {
   EXPECT_GE(server, std::floor(before));
 }
 
+TEST_F(DemoServerTest, AWholeNumberWiderThanItsDeclaredTypeIsBoundWhole) {
+  // 4294967353 cut to 32 bits is 57: the statement must not see 57.
+  for (TFieldType type : {TFieldType::ftSmallint, TFieldType::ftInteger, TFieldType::ftLargeint}) {
+    TServerParams params{{QStringLiteral("P_X"), QVariant(qlonglong(4294967353LL)), type}};
+    const TServerResult r = Server().OpenProvider(QStringLiteral("DtsPTemporal"), QStringLiteral("SELECT :P_X AS V"), params);
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(VarToInt64(r.rows[0][0]), 4294967353LL);
+  }
+}
+
 TEST(MailOutbox, ACompanyNameWithAddressSpecialsStaysOneName) {
   struct Case {
     const char* name;
