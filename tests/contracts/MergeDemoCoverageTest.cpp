@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include "DemoMergeFixture.h"
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
 #include "contracts/MergeContract.h"
@@ -44,38 +45,13 @@ const TDemoMerge kDemoMerges[] = {
     {1, 13, 1033456789, "1029"}, {2, 3, 16789012, "V-0105"}, {2, 4, 22345678, "V-0113"},
 };
 
-class MergeDemoCoverageTest : public ::testing::Test {
+class MergeDemoCoverageTest : public test::DemoMergeFixture {
  protected:
-  static void SetUpTestSuite() {
-    const QString dir = test::NewTempDir("merge-demo-coverage");
-    TServerSettings settings;
-    settings.databasePath = dir + "/demo.db";
-    settings.fileStoreRoot = dir + "/files";
-    settings.outboxDir = dir + "/outbox";
-    settings.createDemoData = true;
-    sServer = CreateEmbeddedServer(settings).release();
-    sConnection = new SDCOMConnection();
-    sConnection->SetSharedServer(sServer);
-    sDm = new TDtmNmRpcon(sConnection);
-    merge::SetMergeClock([] { return EncodeDateTime(2026, 11, 20, 9, 15, 0); });
-  }
-
-  static void TearDownTestSuite() {
-    merge::SetMergeClock(nullptr);
-    delete sDm;
-    delete sConnection;
-    delete sServer;
-  }
-
   static QString Merge(const TDemoMerge& m, QString* templateText = nullptr) {
     const QString text = PosicionarContrato(*sDm, {m.company, m.code, m.employee, QString::fromLatin1(m.contract)});
     if (templateText) *templateText = text;
     return CuerpoReporte(*sDm, text);
   }
-
-  static inline IAppServer* sServer = nullptr;
-  static inline SDCOMConnection* sConnection = nullptr;
-  static inline TDtmNmRpcon* sDm = nullptr;
 };
 
 QStringList Placeholders(const QString& text) {

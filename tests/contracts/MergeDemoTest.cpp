@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "DemoMergeFixture.h"
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
 #include "contracts/MergeContract.h"
@@ -19,32 +20,7 @@ using namespace quelvo;
 
 namespace {
 
-class MergeDemoTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    const QString dir = test::NewTempDir("merge-demo");
-    TServerSettings settings;
-    settings.databasePath = dir + "/demo.db";
-    settings.fileStoreRoot = dir + "/files";
-    settings.outboxDir = dir + "/outbox";
-    settings.createDemoData = true;
-    sServer = CreateEmbeddedServer(settings).release();
-    sConnection = new SDCOMConnection();
-    sConnection->SetSharedServer(sServer);
-    sDm = new TDtmNmRpcon(sConnection);
-    merge::SetMergeClock([] { return EncodeDateTime(2026, 11, 20, 9, 15, 0); });
-  }
-
-  static void TearDownTestSuite() {
-    merge::SetMergeClock(nullptr);
-    delete sDm;
-    delete sConnection;
-    delete sServer;
-  }
-
-  static inline IAppServer* sServer = nullptr;
-  static inline SDCOMConnection* sConnection = nullptr;
-  static inline TDtmNmRpcon* sDm = nullptr;
+class MergeDemoTest : public test::DemoMergeFixture {
 };
 
 TEST_F(MergeDemoTest, DemoTemplatesMergeToTheirExpectedFiles) {
@@ -66,20 +42,11 @@ TEST_F(MergeDemoTest, DemoTemplatesMergeToTheirExpectedFiles) {
       {2, 3, 16789012, "V-0105", "demo-2-destinatario-V-0105.rtf"},   // driver, second company
       {2, 4, 22345678, "V-0113", "demo-2-preaviso-V-0113.rtf"},       // "obra o labor"
   };
-  const bool update = qEnvironmentVariableIsSet("QUELVO_UPDATE_EXPECTED");
   for (const Case& c : cases) {
     const QString text = PosicionarContrato(*sDm, {c.company, c.code, c.employee, c.contract});
     ASSERT_FALSE(text.isEmpty()) << c.file;
     const QString merged = CuerpoReporte(*sDm, text);
-    const QString path = test::SourcePath(QStringLiteral("tests/contracts/expected/") + c.file);
-    if (update) test::WriteFileBytes(path, merged.toUtf8());
-    const QString expected = QString::fromUtf8(test::ReadFileBytes(path));
-    if (merged != expected) {
-      qsizetype at = 0;
-      while (at < merged.size() && at < expected.size() && merged[at] == expected[at]) ++at;
-      ADD_FAILURE() << c.file << " differs at " << at << ":\n  got      " << merged.mid(at, 80).toStdString()
-                    << "\n  expected " << expected.mid(at, 80).toStdString();
-    }
+    ExpectMergedAs(QStringLiteral("expected/") + c.file, merged);
   }
 }
 

@@ -5,6 +5,7 @@
 // check every changed value by hand before keeping them).
 #include <gtest/gtest.h>
 
+#include "DemoMergeFixture.h"
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
 #include "contracts/MergeContract.h"
@@ -20,32 +21,7 @@ using namespace quelvo;
 
 namespace {
 
-class MergeSecondDemoTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    const QString dir = test::NewTempDir("merge-second-demo");
-    TServerSettings settings;
-    settings.databasePath = dir + "/demo.db";
-    settings.fileStoreRoot = dir + "/files";
-    settings.outboxDir = dir + "/outbox";
-    settings.createDemoData = true;
-    sServer = CreateEmbeddedServer(settings).release();
-    sConnection = new SDCOMConnection();
-    sConnection->SetSharedServer(sServer);
-    sDm = new TDtmNmRpcon(sConnection);
-    merge::SetMergeClock([] { return EncodeDateTime(2026, 11, 20, 9, 15, 0); });
-  }
-
-  static void TearDownTestSuite() {
-    merge::SetMergeClock(nullptr);
-    delete sDm;
-    delete sConnection;
-    delete sServer;
-  }
-
-  static inline IAppServer* sServer = nullptr;
-  static inline SDCOMConnection* sConnection = nullptr;
-  static inline TDtmNmRpcon* sDm = nullptr;
+class MergeSecondDemoTest : public test::DemoMergeFixture {
 };
 
 TEST_F(MergeSecondDemoTest, DemoTemplatesMergeToTheirExpectedFiles) {
@@ -65,20 +41,11 @@ TEST_F(MergeSecondDemoTest, DemoTemplatesMergeToTheirExpectedFiles) {
       {8, 79456123, "1002", "entrega-dotacion-1002.rtf"},    // supply marker
       {13, 1033456789, "1029", "anexo-datos-1029.rtf"},      // shift code, logo and watermark markers
   };
-  const bool update = qEnvironmentVariableIsSet("QUELVO_UPDATE_EXPECTED");
   for (const Case& c : cases) {
     const QString text = PosicionarContrato(*sDm, {1, c.code, c.employee, c.contract});
     ASSERT_FALSE(text.isEmpty()) << c.file;
     const QString merged = CuerpoReporte(*sDm, text);
-    const QString path = test::SourcePath(QStringLiteral("tests/contracts/expected-second/") + c.file);
-    if (update) test::WriteFileBytes(path, merged.toUtf8());
-    const QString expected = QString::fromUtf8(test::ReadFileBytes(path));
-    if (merged != expected) {
-      qsizetype at = 0;
-      while (at < merged.size() && at < expected.size() && merged[at] == expected[at]) ++at;
-      ADD_FAILURE() << c.file << " differs at " << at << ":\n  got      " << merged.mid(at, 80).toStdString()
-                    << "\n  expected " << expected.mid(at, 80).toStdString();
-    }
+    ExpectMergedAs(QStringLiteral("expected-second/") + c.file, merged);
     EXPECT_FALSE(merged.contains(QStringLiteral("<<"))) << c.file << ": a placeholder is left";
   }
 }
