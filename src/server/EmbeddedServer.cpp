@@ -94,9 +94,10 @@ TServerResult TEmbeddedServer::OpenProvider(const QString& provider, const QStri
   // refused before it runs (those go through EjecutarSQL).
   static const QRegularExpression reads(QStringLiteral("^[\\s(]*(SELECT|WITH)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression leadingComments(QStringLiteral("^(\\s*(--[^\\n]*\\n|/\\*.*?\\*/))*"),
+                                                  QRegularExpression::DotMatchesEverythingOption);
   QString head = sql;
-  head.remove(QRegularExpression(QStringLiteral("^(\\s*(--[^\\n]*\\n|/\\*.*?\\*/))*"),
-                                 QRegularExpression::DotMatchesEverythingOption));
+  head.remove(leadingComments);
   if (!reads.match(head).hasMatch())
     throw EServerError(QStringLiteral("El proveedor %1 solo ejecuta consultas (SELECT)").arg(provider));
   return mSession->Select(sql, params);

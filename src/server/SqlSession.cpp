@@ -88,7 +88,37 @@ sqlite3_stmt* SqliteStatement(const QSqlQuery& q) {
 
 bool IsSqlNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
+// Bounds of the per-session caches. A per-contract load runs about fourteen
+// distinct statements and a template merge a few dozen; the bounds keep the
+// working set of both with room to spare.
+constexpr int kMaxStatements = 512;
+constexpr std::size_t kMaxPreparedQueries = 64;
+
+// Statements that change the schema: prepared queries are dropped before one
+// runs (their plans and column descriptions may no longer hold).
+bool ChangesSchema(const QString& sql) {
+  int i = 0;
+  while (i < sql.size() && (sql[i].isSpace() || sql[i] == '(')) ++i;
+  int j = i;
+  while (j < sql.size() && sql[j].isLetter()) ++j;
+  const QStringView word = QStringView(sql).mid(i, j - i);
+  for (const char* w : {"CREATE", "ALTER", "DROP", "TRUNCATE"})
+    if (word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
 }  // namespace
+
+// A prepared query with the description of its result columns, worked out on
+// its first run (names, and the types the declarations or the schema give).
+struct TSqlSession::TCachedQuery {
+  explicit TCachedQuery(const QSqlDatabase& db, const QString& sql) : key(sql), query(db) {}
+  QString key;
+  QSqlQuery query;
+  bool described = false;
+  QVector<TServerField> fields;
+  QVector<bool> decided;
+};
 
 TSqlSession::TSqlSession(const TServerSettings& settings) {
   mConnection = QStringLiteral("quelvo-server-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -129,14 +159,53 @@ TSqlSession::TSqlSession(const TServerSettings& settings) {
   } else {
     q.exec(QStringLiteral("SET client_min_messages = warning"));
   }
+  mDb = db;
 }
 
 TSqlSession::~TSqlSession() {
-  {
-    QSqlDatabase db = QSqlDatabase::database(mConnection, false);
-    if (db.isOpen()) db.close();
-  }
+  DropPreparedQueries();
+  if (mDb.isOpen()) mDb.close();
+  mDb = QSqlDatabase();
   QSqlDatabase::removeDatabase(mConnection);
+}
+
+const TParsedStatement& TSqlSession::Translated(const QString& sql) {
+  const auto found = mStatements.constFind(sql);
+  if (found != mStatements.constEnd()) return *found;
+  TParsedStatement parsed = ParseNamedParameters(TranslateStatement(sql, mBackend));
+  if (mStatements.size() >= kMaxStatements) mStatements.clear();
+  return *mStatements.insert(sql, std::move(parsed));
+}
+
+std::unique_ptr<TSqlSession::TCachedQuery> TSqlSession::TakeQuery(const QString& translatedSql) {
+  const auto found = mQueryIndex.find(translatedSql);
+  if (found != mQueryIndex.end()) {
+    std::unique_ptr<TCachedQuery> cached = std::move(**found);
+    mQueries.erase(*found);
+    mQueryIndex.erase(found);
+    return cached;
+  }
+  auto cached = std::make_unique<TCachedQuery>(mDb, translatedSql);
+  cached->query.setForwardOnly(true);
+  if (!cached->query.prepare(translatedSql)) Fail(cached->query.lastError(), QString());
+  return cached;
+}
+
+void TSqlSession::ReturnQuery(std::unique_ptr<TCachedQuery> cached) {
+  // Reset the statement: it holds no read lock and no pending rows while kept.
+  cached->query.finish();
+  if (mQueryIndex.contains(cached->key)) return;  // the same text prepared twice at once: keep one
+  mQueries.push_front(std::move(cached));
+  mQueryIndex.insert(mQueries.front()->key, mQueries.begin());
+  while (mQueries.size() > kMaxPreparedQueries) {
+    mQueryIndex.remove(mQueries.back()->key);
+    mQueries.pop_back();
+  }
+}
+
+void TSqlSession::DropPreparedQueries() {
+  mQueryIndex.clear();
+  mQueries.clear();
 }
 
 void TSqlSession::Fail(const QSqlError& e, const QString& context) const {
@@ -213,11 +282,11 @@ QVariant TSqlSession::BindValue(const QVariant& value, TFieldType declared, bool
   }
 }
 
-void TSqlSession::Prepare(QSqlQuery& q, const QString& sql, const TServerParams& params) {
-  const TParsedStatement parsed = ParseNamedParameters(TranslateStatement(sql, mBackend));
-  q.setForwardOnly(true);
-  if (!q.prepare(parsed.sql)) Fail(q.lastError(), QString());
-  for (const QString& name : parsed.occurrences) {
+// Binds every "?" of the statement by position, so that a reused query takes
+// exactly this call's values.
+void TSqlSession::Bind(QSqlQuery& q, const TParsedStatement& parsed, const TServerParams& params) {
+  for (int position = 0; position < parsed.occurrences.size(); ++position) {
+    const QString& name = parsed.occurrences[position];
     const TServerParam* found = nullptr;
     for (const TServerParam& p : params)
       if (p.name.compare(name, Qt::CaseInsensitive) == 0 ||
@@ -225,7 +294,7 @@ void TSqlSession::Prepare(QSqlQuery& q, const QString& sql, const TServerParams&
         found = &p;
     if (!found) throw EServerError(QStringLiteral("No se ha asignado el parámetro %1").arg(name));
     try {
-      q.addBindValue(BindValue(found->value, found->type, true));
+      q.bindValue(position, BindValue(found->value, found->type, true));
     } catch (const EVariantError& e) {
       throw EServerError(QStringLiteral("Valor inválido para el parámetro %1: %2")
                              .arg(name, QString::fromUtf8(e.what())));
@@ -234,43 +303,54 @@ void TSqlSession::Prepare(QSqlQuery& q, const QString& sql, const TServerParams&
 }
 
 TServerResult TSqlSession::Select(const QString& sql, const TServerParams& params) {
-  QSqlDatabase db = QSqlDatabase::database(mConnection);
-  QSqlQuery q(db);
-  Prepare(q, sql, params);
+  const TParsedStatement parsed = Translated(sql);
+  std::unique_ptr<TCachedQuery> cached = TakeQuery(parsed.sql);
+  QSqlQuery& q = cached->query;
+  Bind(q, parsed, params);
   if (!q.exec()) Fail(q.lastError(), QString());
 
   TServerResult result;
-  if (!q.isSelect()) return result;
-  const QSqlRecord rec = q.record();
-  const int columns = rec.count();
-  result.fields.resize(columns);
-  QVector<bool> decided(columns, false);
-  sqlite3_stmt* stmt = mBackend == TSqlBackend::Sqlite ? SqliteStatement(q) : nullptr;
-  for (int i = 0; i < columns; ++i) {
-    const QSqlField f = rec.field(i);
-    TServerField& out = result.fields[i];
-    out.name = f.name();
-    if (mBackend == TSqlBackend::Postgres) {
-      const TColumnType t = ColumnTypeFromPgOid(f.typeID(), f.length());
-      out.type = t.type;
-      out.size = t.size;
-      decided[i] = true;
-      continue;
-    }
-    const char* decl = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
-    if (decl && *decl) {
-      const TColumnType t = ColumnTypeFromDeclaration(QString::fromUtf8(decl));
-      out.type = t.type;
-      out.size = t.size;
-      decided[i] = true;
-    } else if (mSchemaColumns.contains(out.name.toUpper())) {
-      // An expression named like a schema column (MAX(FEC_ACUM) AS FEC_ACUM).
-      const TColumnType t = mSchemaColumns.value(out.name.toUpper());
-      out.type = t.type;
-      out.size = t.size;
-      decided[i] = true;
-    }
+  if (!q.isSelect()) {
+    ReturnQuery(std::move(cached));
+    return result;
   }
+  if (!cached->described) {
+    const QSqlRecord rec = q.record();
+    const int count = rec.count();
+    cached->fields.resize(count);
+    cached->decided = QVector<bool>(count, false);
+    sqlite3_stmt* stmt = mBackend == TSqlBackend::Sqlite ? SqliteStatement(q) : nullptr;
+    QVector<bool>& decided = cached->decided;
+    for (int i = 0; i < count; ++i) {
+      const QSqlField f = rec.field(i);
+      TServerField& out = cached->fields[i];
+      out.name = f.name();
+      if (mBackend == TSqlBackend::Postgres) {
+        const TColumnType t = ColumnTypeFromPgOid(f.typeID(), f.length());
+        out.type = t.type;
+        out.size = t.size;
+        decided[i] = true;
+        continue;
+      }
+      const char* decl = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
+      if (decl && *decl) {
+        const TColumnType t = ColumnTypeFromDeclaration(QString::fromUtf8(decl));
+        out.type = t.type;
+        out.size = t.size;
+        decided[i] = true;
+      } else if (mSchemaColumns.contains(out.name.toUpper())) {
+        // An expression named like a schema column (MAX(FEC_ACUM) AS FEC_ACUM).
+        const TColumnType t = mSchemaColumns.value(out.name.toUpper());
+        out.type = t.type;
+        out.size = t.size;
+        decided[i] = true;
+      }
+    }
+    cached->described = true;
+  }
+  result.fields = cached->fields;
+  const QVector<bool> decided = cached->decided;
+  const int columns = result.fields.size();
 
   QVector<QVector<QVariant>> raw;
   while (q.next()) {
@@ -279,6 +359,7 @@ TServerResult TSqlSession::Select(const QString& sql, const TServerParams& param
     raw.push_back(std::move(row));
   }
   if (q.lastError().isValid()) Fail(q.lastError(), QString());
+  ReturnQuery(std::move(cached));
 
   // SQLite expressions without a declared type: decide from the values.
   for (int i = 0; i < columns; ++i) {
@@ -358,9 +439,12 @@ TServerResult TSqlSession::Select(const QString& sql, const TServerParams& param
 }
 
 int TSqlSession::Execute(const QString& sql, const TServerParams& params) {
-  QSqlDatabase db = QSqlDatabase::database(mConnection);
-  QSqlQuery q(db);
-  Prepare(q, sql, params);
+  const TParsedStatement parsed = Translated(sql);
+  if (ChangesSchema(parsed.sql)) DropPreparedQueries();
+  QSqlQuery q(mDb);
+  q.setForwardOnly(true);
+  if (!q.prepare(parsed.sql)) Fail(q.lastError(), QString());
+  Bind(q, parsed, params);
   if (!q.exec()) Fail(q.lastError(), QString());
   return q.numRowsAffected();
 }
@@ -373,9 +457,9 @@ int TSqlSession::ExecutePositional(const QString& sql, const QVariantList& value
                            .arg(values.size()));
   TServerParams params;
   for (int i = 0; i < parsed.names.size(); ++i) params.push_back({parsed.names[i], values[i], TFieldType::ftString});
-  QSqlDatabase db = QSqlDatabase::database(mConnection);
-  QSqlQuery q(db);
-  const TParsedStatement translated = ParseNamedParameters(TranslateStatement(sql, mBackend));
+  const TParsedStatement translated = Translated(sql);
+  if (ChangesSchema(translated.sql)) DropPreparedQueries();
+  QSqlQuery q(mDb);
   if (!q.prepare(translated.sql)) Fail(q.lastError(), QString());
   for (const QString& name : translated.occurrences) {
     for (const TServerParam& p : params)
@@ -429,6 +513,7 @@ QStringList SplitScript(const QString& script) {
 }  // namespace
 
 void TSqlSession::RunScript(const QString& script) {
+  DropPreparedQueries();
   QSqlDatabase db = QSqlDatabase::database(mConnection);
   for (const QString& statement : SplitScript(script)) {
     QSqlQuery q(db);

@@ -8,6 +8,8 @@
 // its TIMESTAMP columns.
 #include <QHash>
 #include <QSqlDatabase>
+#include <list>
+#include <memory>
 #include <QString>
 #include <QVariant>
 
@@ -59,16 +61,38 @@ class TSqlSession {
 
   // Column types known from the schema, by upper-case column name (kept only
   // where every table that has the column declares it alike).
-  void SetSchemaColumns(const QHash<QString, TColumnType>& columns) { mSchemaColumns = columns; }
+  void SetSchemaColumns(const QHash<QString, TColumnType>& columns) {
+    mSchemaColumns = columns;
+    DropPreparedQueries();
+  }
+
+  // Statements kept prepared (for tests: how many are held now).
+  int PreparedQueryCount() const { return static_cast<int>(mQueries.size()); }
 
  private:
+  struct TCachedQuery;
+
   QVariant BindValue(const QVariant& value, TFieldType declared, bool typed) const;
-  void Prepare(class QSqlQuery& q, const QString& sql, const TServerParams& params);
+  // The statement translated for the backend with its parameters parsed,
+  // from a bounded cache (the translation is a pure function of the text).
+  const TParsedStatement& Translated(const QString& sql);
+  // A prepared query for the translated text: taken out of the cache (or
+  // prepared now); handed back with ReturnQuery once its rows are read, so
+  // a query that failed is never reused.
+  std::unique_ptr<TCachedQuery> TakeQuery(const QString& translatedSql);
+  void ReturnQuery(std::unique_ptr<TCachedQuery> query);
+  void DropPreparedQueries();
+  void Bind(class QSqlQuery& q, const TParsedStatement& parsed, const TServerParams& params);
   [[noreturn]] void Fail(const class QSqlError& e, const QString& context) const;
 
   QString mConnection;
+  QSqlDatabase mDb;
   TSqlBackend mBackend = TSqlBackend::Sqlite;
   QHash<QString, TColumnType> mSchemaColumns;
+  QHash<QString, TParsedStatement> mStatements;
+  // Most recently used first.
+  std::list<std::unique_ptr<TCachedQuery>> mQueries;
+  QHash<QString, std::list<std::unique_ptr<TCachedQuery>>::iterator> mQueryIndex;
 };
 
 }  // namespace quelvo
