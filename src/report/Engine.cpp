@@ -2,7 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QTextTable>
 #include <algorithm>
@@ -344,6 +346,7 @@ class TEngine {
   }
 
   void PrintRecord(const TBand* master, const std::vector<const TBand*>& details) {
+    if (master && master->startNewPage && mBodyPrinted && BandPrints(*master)) NewPage();
     if (master) PrintChain(*master, true);
     for (const TBand* d : details) {
       if (d->dataSetAlias.isEmpty()) {
@@ -367,6 +370,14 @@ class TEngine {
 
   // ---- measuring ----
 
+  // Whether a band prints at all (its handlers not run).
+  bool BandPrints(const TBand& band) const {
+    if (!band.visible) return false;
+    if (!band.printIfVariable.isEmpty() && !VariableTrue(band.printIfVariable)) return false;
+    if (band.PrintIf && !band.PrintIf()) return false;
+    return true;
+  }
+
   std::optional<TMeasuredBand> Measure(const TBand& band) {
     if (band.BeforePrint) band.BeforePrint(const_cast<TBand&>(band));
     if (!band.visible) return std::nullopt;
@@ -384,7 +395,8 @@ class TEngine {
       TPlacedView p;
       p.view = &v;
       p.designRect = v.rect;
-      p.rect = v.rect;
+      if (v.fullWidth) p.designRect = QRectF(0, v.rect.top(), bandWidth, v.rect.height());
+      p.rect = p.designRect;
       switch (v.Kind()) {
         case TViewKind::Memo: MeasureMemo(static_cast<const TMemoView&>(v), p); break;
         case TViewKind::Rich: MeasureRich(static_cast<const TRichView&>(v), p); break;
@@ -417,10 +429,36 @@ class TEngine {
     if (band.canGrow) h = std::max(h, extent);
     if (band.canShrink) h = std::min(h, extent);
     m.height = std::max(0.0, h);
+    for (auto& p : m.views)
+      if (p.view->stretchToBand && !p.document) StretchToBand(p, m.height);
     return m;
   }
 
+  // A view's rect and what it prints reach down to the band's bottom: text
+  // runs, fills and frames take the new height; a vertical line is lengthened.
+  static void StretchToBand(TPlacedView& p, double bandHeight) {
+    const double bottom = std::max(bandHeight, p.rect.top());
+    const QRectF old = p.rect;
+    p.rect.setBottom(bottom);
+    for (auto& item : p.items) {
+      std::visit(
+          [&](auto& it) {
+            using T = std::decay_t<decltype(it)>;
+            if constexpr (std::is_same_v<T, TLineItem>) {
+              if (qAbs(it.from.x() - it.to.x()) < kEpsilon) it.to.setY(std::max(it.from.y(), bottom));
+            } else if constexpr (std::is_same_v<T, TTextRun> || std::is_same_v<T, TFrameItem>) {
+              if (qAbs(it.rect.top() - old.top()) < kEpsilon && qAbs(it.rect.bottom() - old.bottom()) < kEpsilon)
+                it.rect.setBottom(bottom);
+            } else if constexpr (std::is_same_v<T, TPictureItem>) {
+              // a picture keeps its size; only its frame follows the band
+            }
+          },
+          item);
+    }
+  }
+
   void MeasureMemo(const TMemoView& v, TPlacedView& p) {
+    const QRectF design = p.rect;
     TTextRun run;
     run.text = v.expandExpressions ? ExpandExpressions(v.text, mReport) : v.text;
     run.font = v.font;
@@ -429,9 +467,9 @@ class TEngine {
     run.wordWrap = v.wordWrap;
     run.padding = v.padding;
     if (v.canGrow || v.canShrink) {
-      const double need = MemoTextHeight(run.text, run.font, v.rect.width() - 2 * v.padding, v.wordWrap) +
+      const double need = MemoTextHeight(run.text, run.font, design.width() - 2 * v.padding, v.wordWrap) +
                           (run.text.isEmpty() ? 0 : 2 * v.padding);
-      double h = v.rect.height();
+      double h = design.height();
       if (v.canGrow) h = std::max(h, need);
       if (v.canShrink) h = std::min(h, need);
       p.rect.setHeight(h);
@@ -449,6 +487,8 @@ class TEngine {
   }
 
   void MeasureRich(const TRichView& v, TPlacedView& p) {
+    const QRectF design = p.rect;
+    bool ownContent = false;
     QVariant content;
     if (!v.dataSetAlias.isEmpty() && !v.dataField.isEmpty()) {
       IReportDataSet* ds = BoundDataSet(v.dataSetAlias);
@@ -460,6 +500,7 @@ class TEngine {
       mReport.GetVariable(v.variable, content);
     } else {
       content = v.content;
+      ownContent = true;
     }
     QFont base(QStringLiteral("Arial"), 10);
     double size = v.baseFontSize;
@@ -469,14 +510,45 @@ class TEngine {
     }
     if (size > 0) base.setPointSizeF(size);
     if (content.typeId() == QMetaType::QString || content.typeId() == QMetaType::QByteArray) {
-      p.document = NewRichDocument(content, base, v.rect.width());
+      p.document = NewRichDocument(content, base, design.width());
+      if (ownContent && v.expandVariables) ExpandRichVariables(*p.document);
       p.docHeight = p.document->size().height();
     }
     if (v.canGrow)
-      p.rect.setHeight(std::max(v.rect.height(), p.docHeight));
+      p.rect.setHeight(std::max(design.height(), p.docHeight));
     else
-      p.docHeight = std::min(p.docHeight, v.rect.height());  // a fixed view shows what fits
+      p.docHeight = std::min(p.docHeight, design.height());  // a fixed view shows what fits
     p.splittable = v.allowSplit && v.canGrow && p.document;
+  }
+
+  // Replaces each [name] of the document's text by the value of that report
+  // variable, inserted as plain text (so a value can never add formatting or
+  // structure) in the format of the bracket it replaces. Names of fields and
+  // page numbers are left as written.
+  void ExpandRichVariables(QTextDocument& doc) const {
+    static const QRegularExpression ref(QStringLiteral("\\[([^\\[\\]\"]+)\\]"));
+    QTextCursor at(&doc);
+    for (;;) {
+      QTextCursor found = doc.find(ref, at);
+      if (found.isNull()) break;
+      const QString name = found.selectedText().mid(1, found.selectedText().size() - 2).trimmed();
+      const QString key = name.toLower();
+      const bool pageNumber = key.startsWith(QLatin1String("page")) || key.startsWith(QLatin1String("totalpages")) ||
+                              key.startsWith(QLatin1String("grouppage")) || key.startsWith(QLatin1String("grouptotalpages"));
+      if (name.contains('.') || pageNumber) {
+        at.setPosition(found.selectionEnd());
+        continue;
+      }
+      QVariant value;
+      const QString text = mReport.GetVariable(name, value) ? ValueText(value) : QString();
+      QTextCursor first(&doc);
+      first.setPosition(found.selectionStart());
+      first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+      const QTextCharFormat format = first.charFormat();
+      found.insertText(text, format);
+      at = found;
+      at.clearSelection();
+    }
   }
 
   QImage LoadFileImage(const QString& path) {

@@ -40,6 +40,12 @@ class TView {
   bool visible = true;
   QString printIfVariable;  // when set, printed only when this variable is true
   std::function<bool()> PrintIf;
+  // As wide as the band, whatever the page's margins are when it prints
+  // (margins set after the layout was built move the band's edges).
+  bool fullWidth = false;
+  // Reaches down to the bottom of its band once the band's height is known, so
+  // framed boxes and dividing lines of one row grow with its tallest view.
+  bool stretchToBand = false;
 };
 
 // A frame drawn around a view; each side on its own.
@@ -70,7 +76,11 @@ class TMemoView : public TView {
 };
 
 // Rich text (RTF, HTML or plain text) from a field, a variable or its own
-// content. Its text is printed as it is: no [expression] inside it expands.
+// content. Text from a field or a variable (a merged document body) is printed
+// as it is: no [expression] inside it expands. The view's own content, written
+// with the layout, may name report variables in square brackets when
+// expandVariables is set; each is replaced by the variable's value as plain
+// text in the format of its first character.
 class TRichView : public TView {
  public:
   TViewKind Kind() const override { return TViewKind::Rich; }
@@ -78,6 +88,7 @@ class TRichView : public TView {
   QString dataField;
   QString variable;       // or from this variable
   QByteArray content;     // or this content
+  bool expandVariables = false;  // [variable] in content is replaced by its value
   double baseFontSize = 0;    // points; the document's default size when > 0
   QString baseFontSizeVariable;  // or taken from this variable when it has a value
   bool canGrow = true;
@@ -110,7 +121,6 @@ class TLineView : public TView {
   TViewKind Kind() const override { return TViewKind::Line; }
   double width = 1.0;
   QColor color = Qt::black;
-  bool fullWidth = false;
 };
 
 enum class TBandKind { ReportTitle, PageHeader, GroupHeader, MasterData, DetailData, PageFooter, Overlay };
@@ -132,6 +142,8 @@ class TBand {
   // Group header: the group changes when the expanded condition changes.
   QString condition;
   std::function<QString()> ConditionFn;  // takes the place of condition when set
+  // Group header: each group starts on a new page; master data: each row
+  // does. A page on which nothing but its header has printed yet is used as it is.
   bool startNewPage = false;
   bool resetGroupPageCounter = true;
 
