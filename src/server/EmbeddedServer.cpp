@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include "server/DemoData.h"
@@ -80,7 +81,14 @@ bool TEmbeddedServer::HasProvider(const QString& provider) const { return IsKnow
 
 TServerResult TEmbeddedServer::OpenProvider(const QString& provider, const QString& commandText,
                                             const TServerParams& params) {
-  if (!IsKnownProvider(provider)) throw EServerError(QStringLiteral("Proveedor desconocido: %1").arg(provider));
+  // Providers already found known this thread, by their text as given: the
+  // registry's look-up compares every name case-insensitively.
+  thread_local QSet<QString> known;
+  if (!known.contains(provider)) {
+    if (!IsKnownProvider(provider))
+      throw EServerError(QStringLiteral("Proveedor desconocido: %1").arg(provider));
+    known.insert(provider);
+  }
   ++mRoundTrips;
   QString sql = commandText;
   if (sql.trimmed().isEmpty()) {
@@ -92,13 +100,16 @@ TServerResult TEmbeddedServer::OpenProvider(const QString& provider, const QStri
   }
   // Opening a provider reads rows; a statement that would change data is
   // refused before it runs (those go through EjecutarSQL).
-  static const QRegularExpression reads(QStringLiteral("^[\\s(]*(SELECT|WITH)\\b"),
+  static const QRegularExpression reads(QStringLiteral("[\\s(]*(SELECT|WITH)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression leadingComments(QStringLiteral("^(\\s*(--[^\\n]*\\n|/\\*.*?\\*/))*"),
                                                   QRegularExpression::DotMatchesEverythingOption);
-  QString head = sql;
-  head.remove(leadingComments);
-  if (!reads.match(head).hasMatch())
+  // The pattern is anchored at the start: one match finds all the leading
+  // comments (removing them with a global replace would try every position).
+  const QRegularExpressionMatch comments = leadingComments.match(sql);
+  const qsizetype headStart = comments.hasMatch() ? comments.capturedEnd(0) : 0;
+  if (!reads.match(sql, headStart, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+           .hasMatch())
     throw EServerError(QStringLiteral("El proveedor %1 solo ejecuta consultas (SELECT)").arg(provider));
   return mSession->Select(sql, params);
 }

@@ -290,7 +290,7 @@ void TSqlSession::Bind(QSqlQuery& q, const TParsedStatement& parsed, const TServ
     const TServerParam* found = nullptr;
     for (const TServerParam& p : params)
       if (p.name.compare(name, Qt::CaseInsensitive) == 0 ||
-          (p.name.startsWith(':') && p.name.mid(1).compare(name, Qt::CaseInsensitive) == 0))
+          (p.name.startsWith(':') && QStringView(p.name).mid(1).compare(name, Qt::CaseInsensitive) == 0))
         found = &p;
     if (!found) throw EServerError(QStringLiteral("No se ha asignado el parámetro %1").arg(name));
     try {
