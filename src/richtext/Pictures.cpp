@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMutex>
+#include <QSaveFile>
 #include <QtDebug>
 #include <algorithm>
 
@@ -79,10 +80,18 @@ void Bmp2Jpeg(const QString& BmpFileName, const QString& JpgFileName) {
   if (image.isNull())
     throw EPictureError(QStringLiteral("No se puede leer el mapa de bits ") + BmpFileName + QStringLiteral(": ") +
                         reader.errorString());
-  QImageWriter writer(JpgFileName, "jpeg");
-  if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
-    throw EPictureError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") +
-                        writer.errorString());
+  // A JPEG that cannot be written is a failure of the work folder, not of the
+  // bitmap: it raises a file error naming the JPEG, so the user is not told
+  // that a sound bitmap is corrupt. The JPEG is written to a temporary file
+  // and renamed, so a failed write never leaves a truncated picture behind.
+  QSaveFile file(JpgFileName);
+  QImageWriter writer(&file, "jpeg");
+  const bool written = file.open(QIODevice::WriteOnly) && writer.write(image.convertToFormat(QImage::Format_RGB32));
+  if (!written || !file.commit()) {
+    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+    file.cancelWriting();
+    throw EFileError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") + reason);
+  }
 }
 
 QString NombreJpgDeBmp(const QString& fileName) {
@@ -141,6 +150,8 @@ void ReplaceRTFStringWithJPGOrPNGImage(QString& strRTFFile, const QString& strIm
   QString picture = parts.folder + parts.name;
   if (parts.ext.toUpper() == QStringLiteral(".BMP")) {
     const QString jpg = parts.folder + NombreJpgDeBmp(parts.name);
+    // A bitmap that does not decode is corrupt; a JPEG that cannot be
+    // written raises its own file error.
     try {
       Bmp2Jpeg(picture, jpg);
     } catch (const EPictureError&) {

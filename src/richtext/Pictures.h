@@ -31,8 +31,9 @@ void GetJPGDimensions(const QString& sFile, quint16& wWidth, quint16& wHeight);
 void GetPNGDimensions(const QString& sFile, quint16& wWidth, quint16& wHeight);
 
 // Loads a Windows bitmap and saves it as JPEG with the encoder's default
-// quality. Raises EPictureError when the bitmap cannot be read or the JPEG
-// cannot be written.
+// quality. Raises EPictureError when the bitmap cannot be read, and
+// EFileError ("No se puede escribir el archivo ...") when the JPEG cannot be
+// written; a failed write leaves any earlier file of that name as it was.
 void Bmp2Jpeg(const QString& BmpFileName, const QString& JpgFileName);
 
 // The name a converted bitmap takes beside it: "firma.bmp" -> "firma.jpg",
@@ -61,7 +62,8 @@ void SetPictureErrorBox(TErrorBox box);
 // whose extension is neither ".jpg" nor ".png" shows the error box
 // "ReplaceRTFStringWithImage: Image format is not supported." and leaves the
 // document unchanged. A picture that cannot be read or decoded raises
-// "No se puede cargar el archivo <name>. El archivo se encuentra corrupto."
+// "No se puede cargar el archivo <name>. El archivo se encuentra corrupto.";
+// a converted bitmap whose JPEG cannot be written raises Bmp2Jpeg's file error.
 void ReplaceRTFStringWithJPGOrPNGImage(QString& strRTFFile, const QString& strImageFile,
                                        const QString& strStringToReplace);
 
