@@ -204,6 +204,7 @@ class TEngine {
     mInfos.push_back(info);
     mPageOpen = true;
     mBodyPrinted = false;
+    mRowPrinted = false;
     mLeft = MmToUnits(d.leftMargin);
     mTop = MmToUnits(d.topMargin);
     mPageBottom = MmToUnits(d.PaperHeightMm() - d.bottomMargin);
@@ -346,7 +347,9 @@ class TEngine {
   }
 
   void PrintRecord(const TBand* master, const std::vector<const TBand*>& details) {
-    if (master && master->startNewPage && mBodyPrinted && BandPrints(*master)) NewPage();
+    // A row that starts a new page shares its page with the group headers
+    // above it, never with an earlier row.
+    if (master && master->startNewPage && mRowPrinted && BandPrints(*master)) NewPage();
     if (master) PrintChain(*master, true);
     for (const TBand* d : details) {
       if (d->dataSetAlias.isEmpty()) {
@@ -356,6 +359,7 @@ class TEngine {
       IReportDataSet* ds = BoundDataSet(d->dataSetAlias);
       for (ds->First(); !ds->Eof(); ds->Next()) PrintChain(*d, true);
     }
+    mRowPrinted = true;
   }
 
   // A band and its children; a child prints only after its band printed.
@@ -460,7 +464,7 @@ class TEngine {
   void MeasureMemo(const TMemoView& v, TPlacedView& p) {
     const QRectF design = p.rect;
     TTextRun run;
-    run.text = v.expandExpressions ? ExpandExpressions(v.text, mReport) : v.text;
+    run.text = v.expandExpressions ? ExpandExpressions(v.text, mReport, v.displayFormat) : v.text;
     run.font = v.font;
     run.color = v.color;
     run.alignment = v.alignment;
@@ -766,6 +770,7 @@ class TEngine {
   int mGroupSerial = 0;
   bool mPageOpen = false;
   bool mBodyPrinted = false;
+  bool mRowPrinted = false;  // a master row has printed on the current page
   bool mTitlePrinted = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "report/Report.h"
+#include "util/Masks.h"
 #include "util/Variant.h"
 
 namespace quelvo::report {
@@ -16,9 +17,18 @@ QString ValueText(const QVariant& value) {
   }
 }
 
+QString FormattedValueText(const QVariant& value, const TDisplayFormat& format) {
+  if (!value.isValid() || VarIsNull(value) || format.mask.isEmpty()) return ValueText(value);
+  if (format.kind == TDisplayFormat::TKind::Number && VarIsNumeric(value))
+    return FormatFloat(format.mask, VarToDouble(value));
+  if (format.kind == TDisplayFormat::TKind::Date && VarIsDate(value))
+    return FormatDateTime(format.mask, VarToDate(value));
+  return ValueText(value);
+}
+
 namespace {
 
-QString Evaluate(const QString& expr, const TReport& report) {
+QString Evaluate(const QString& expr, const TReport& report, const TDisplayFormat& format) {
   const QString e = expr.trimmed();
   // Alias."FIELD" (the quotes are optional around a field name without blanks).
   static const QRegularExpression fieldRef(QStringLiteral("^(\\w+)\\.(?:\"([^\"]*)\"|(\\w+))$"),
@@ -31,7 +41,7 @@ QString Evaluate(const QString& expr, const TReport& report) {
     if (!ds) throw ReportError(QStringLiteral("El conjunto de datos \"%1\" no está asociado al reporte.").arg(alias));
     if (!ds->HasField(field))
       throw ReportError(QStringLiteral("El campo \"%1\" no existe en el conjunto de datos \"%2\".").arg(field, alias));
-    return ValueText(ds->FieldValue(field));
+    return FormattedValueText(ds->FieldValue(field), format);
   }
   const QString key = e.toLower();
   if (key == "page" || key == "page#") return QString(kMarkPage);
@@ -40,12 +50,16 @@ QString Evaluate(const QString& expr, const TReport& report) {
   if (key == "grouptotalpages" || key == "grouptotalpages#") return QString(kMarkGroupTotalPages);
   QVariant value;
   if (!report.GetVariable(e, value)) return {};
-  return ValueText(value);
+  return FormattedValueText(value, format);
 }
 
 }  // namespace
 
 QString ExpandExpressions(const QString& text, const TReport& report) {
+  return ExpandExpressions(text, report, TDisplayFormat{});
+}
+
+QString ExpandExpressions(const QString& text, const TReport& report, const TDisplayFormat& format) {
   if (!text.contains('[')) return text;
   QString out;
   out.reserve(text.size());
@@ -73,7 +87,7 @@ QString ExpandExpressions(const QString& text, const TReport& report) {
       out += text.mid(i);
       break;
     }
-    out += Evaluate(text.mid(i + 1, j - i - 1), report);
+    out += Evaluate(text.mid(i + 1, j - i - 1), report, format);
     i = j + 1;
   }
   return out;

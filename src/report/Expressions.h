@@ -19,6 +19,22 @@ inline constexpr QChar kMarkGroupTotalPages = QChar(0xE003);
 // raises ReportError.
 QString ExpandExpressions(const QString& text, const TReport& report);
 
+// How a memo writes the values of its expressions: numbers through a number
+// mask, dates through a date mask (util/Masks.h). A value of another kind,
+// and every value when the mask is empty, prints in its default form.
+struct TDisplayFormat {
+  enum class TKind { None, Number, Date };
+  TKind kind = TKind::None;
+  QString mask;
+  static TDisplayFormat Number(const QString& mask) { return {TKind::Number, mask}; }
+  static TDisplayFormat Date(const QString& mask) { return {TKind::Date, mask}; }
+};
+
+QString ExpandExpressions(const QString& text, const TReport& report, const TDisplayFormat& format);
+
+// The text of a value under a display format.
+QString FormattedValueText(const QVariant& value, const TDisplayFormat& format);
+
 // The text form in which a value is printed.
 QString ValueText(const QVariant& value);
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "report/DataSet.h"
+#include "report/Expressions.h"
 #include "report/PreparedPages.h"
 #include "report/ReportCommon.h"
 
@@ -71,6 +72,7 @@ class TMemoView : public TView {
   bool canGrow = false;
   bool canShrink = false;
   bool expandExpressions = true;
+  TDisplayFormat displayFormat;  // how the expressions' values are written
   double padding = 2.0;
   TFrame frame;
 };
@@ -142,8 +144,10 @@ class TBand {
   // Group header: the group changes when the expanded condition changes.
   QString condition;
   std::function<QString()> ConditionFn;  // takes the place of condition when set
-  // Group header: each group starts on a new page; master data: each row
-  // does. A page on which nothing but its header has printed yet is used as it is.
+  // Group header: each group starts on a new page (a page on which nothing
+  // but its header has printed yet is used as it is). Master data: each row
+  // starts on a new page, which it shares with the group headers printed
+  // just before it, never with an earlier row.
   bool startNewPage = false;
   bool resetGroupPageCounter = true;
 

@@ -14,6 +14,9 @@
 #include "report/PageRenderer.h"
 #include "report/PdfExport.h"
 #include "report/Report.h"
+#include "util/DateTime.h"
+#include "util/Locale.h"
+#include "util/Variant.h"
 
 using namespace quelvo::report;
 
@@ -142,26 +145,43 @@ TEST(BandGeometry, StretchToBandAndFullWidthAfterMargins) {
   EXPECT_NEAR(lines[1].from.y(), y0 + 29, 0.01);  // a horizontal line is not stretched
 }
 
-// Each contract's document starts on a new page with no group header (the
-// general report); a hidden row makes no empty page.
+// Each row on a page of its own: the general report's contracts (no group
+// header), and the intake sheet's form blocks, where the employee's band
+// shares the page with the first block only. A hidden row makes no empty page.
 TEST(Engine, MasterRowsStartNewPages) {
-  TMemoryDataSet ds({"NRO_CONT", "IMPRIME"});
-  ds.AddRow({"A", true});
-  ds.AddRow({"B", false});
-  ds.AddRow({"C", true});
-  TReport report;
-  report.SetDataSet("QryNmRpcon", &ds);
-  TReportPage& page = report.AddPage("Page1");
-  page.AddBand(TBandKind::PageHeader, "Cab", 20).Add<TMemoView>("MemPag", QRectF(0, 0, 100, 18)).text = "[Page]";
-  TBand& data = page.AddBand(TBandKind::MasterData, "Datos", 20);
-  data.dataSetAlias = "QryNmRpcon";
-  data.startNewPage = true;
-  data.PrintIf = [&] { return ds.FieldValue("IMPRIME").toBool(); };
-  data.Add<TMemoView>("MemCon", QRectF(0, 0, 300, 18)).text = "Contrato [QryNmRpcon.\"NRO_CONT\"]";
-  const TPreparedReport& r = report.Prepare();
-  ASSERT_EQ(r.PageCount(), 2);
-  EXPECT_EQ(Runs(r.pages[0]), QStringList({"1", "Contrato A"}));
-  EXPECT_EQ(Runs(r.pages[1]), QStringList({"2", "Contrato C"}));
+  TMemoryDataSet ds({"COD_EMPL", "NRO_CONT", "IMPRIME"});
+  ds.AddRow({7, "A", true});
+  ds.AddRow({7, "B", false});
+  ds.AddRow({7, "C", true});
+  ds.AddRow({8, "D", true});
+  for (bool grouped : {false, true}) {
+    TReport report;
+    report.SetDataSet("QryNmRpcon", &ds);
+    TReportPage& page = report.AddPage("Page1");
+    page.AddBand(TBandKind::PageHeader, "Cab", 20).Add<TMemoView>("MemPag", QRectF(0, 0, 100, 18)).text = "[Page]";
+    if (grouped) {
+      TBand& group = page.AddBand(TBandKind::GroupHeader, "GrpEmpleado", 20);
+      group.condition = "[QryNmRpcon.\"COD_EMPL\"]";
+      group.startNewPage = true;
+      group.Add<TMemoView>("MemEmp", QRectF(0, 0, 300, 18)).text = "FICHA [QryNmRpcon.\"COD_EMPL\"]";
+    }
+    TBand& data = page.AddBand(TBandKind::MasterData, "Datos", 20);
+    data.dataSetAlias = "QryNmRpcon";
+    data.startNewPage = true;
+    data.PrintIf = [&] { return ds.FieldValue("IMPRIME").toBool(); };
+    data.Add<TMemoView>("MemCon", QRectF(0, 0, 300, 18)).text = "Contrato [QryNmRpcon.\"NRO_CONT\"]";
+    const TPreparedReport& r = report.Prepare();
+    ASSERT_EQ(r.PageCount(), 3);
+    if (grouped) {
+      EXPECT_EQ(Runs(r.pages[0]), QStringList({"1", "FICHA 7", "Contrato A"}));
+      EXPECT_EQ(Runs(r.pages[1]), QStringList({"2", "Contrato C"}));
+      EXPECT_EQ(Runs(r.pages[2]), QStringList({"3", "FICHA 8", "Contrato D"}));
+    } else {
+      EXPECT_EQ(Runs(r.pages[0]), QStringList({"1", "Contrato A"}));
+      EXPECT_EQ(Runs(r.pages[1]), QStringList({"2", "Contrato C"}));
+      EXPECT_EQ(Runs(r.pages[2]), QStringList({"3", "Contrato D"}));
+    }
+  }
 }
 
 // The mail run prepares the same report once per contract with the contract
@@ -260,4 +280,35 @@ TEST(BandGeometry, RenderedSummaryBoxes) {
     if (qGray(image.pixel(x, y)) < 128) ++dark;
   EXPECT_GE(dark, bottom - top + 6);
   EXPECT_TRUE(r.pages[0].PlainText().contains("SALARIO:  $ 1.300.000 MENSUALES"));
+}
+
+// Display formats of memos: the identity number with the pattern whose first
+// point is the decimal separator (a whole number prints without separators),
+// the salary grouped by thousands, a date by its mask; texts and empty values
+// pass unchanged.
+TEST(Expressions, DisplayFormatsOfMemoValues) {
+  const QChar th = quelvo::TLocaleSettings::Current().ThousandSeparator;
+  TMemoryDataSet ds({"COD_EMPL", "SUE_BASI", "FEC_INGR", "NOM_EMPL", "FEC_VENC"});
+  ds.AddRow({1234567, 1300000.4, quelvo::VarFromDate(quelvo::EncodeDate(2021, 3, 5)), "Ana", QVariant()});
+  struct TCase {
+    QString text;
+    TDisplayFormat format;
+    QString expected;
+  };
+  const std::vector<TCase> cases = {
+      {"CC. [QryNmRpcon.\"COD_EMPL\"] DE", TDisplayFormat::Number("#.###.###"), "CC. 1234567 DE"},
+      {"[QryNmRpcon.\"SUE_BASI\"]", TDisplayFormat::Number("$ #,##0"), QString("$ 1") + th + "300" + th + "000"},
+      {"[QryNmRpcon.\"FEC_INGR\"]", TDisplayFormat::Date("dd/mm/yyyy"), "05/03/2021"},
+      {"[QryNmRpcon.\"NOM_EMPL\"]|[QryNmRpcon.\"FEC_VENC\"]|", TDisplayFormat::Number("#,##0"), "Ana||"},
+      {"[QryNmRpcon.\"COD_EMPL\"]", TDisplayFormat{}, "1234567"},
+  };
+  for (const auto& c : cases) {
+    TReport report;
+    report.SetDataSet("QryNmRpcon", &ds);
+    TBand& band = report.AddPage("Page1").AddBand(TBandKind::ReportTitle, "T", 20);
+    auto& memo = band.Add<TMemoView>("Mem", QRectF(0, 0, 300, 18));
+    memo.text = c.text;
+    memo.displayFormat = c.format;
+    EXPECT_EQ(Runs(report.Prepare().pages[0]), QStringList({c.expected})) << c.text.toStdString();
+  }
 }
