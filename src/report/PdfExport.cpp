@@ -102,6 +102,9 @@ QByteArray WithInformation(const QByteArray& pdf, const TPdfExportOptions& o, co
 }  // namespace
 
 QByteArray ExportPdfBytes(const TPreparedReport& report, const TPdfExportOptions& options) {
+  // A blank page would pass for a document (and be mailed as one).
+  if (report.PageCount() == 0)
+    throw ReportError(QStringLiteral("El reporte \"%1\" no tiene páginas para exportar.").arg(report.name));
   EnsureFontSubstitutions();
   const QString title = options.title.isEmpty() ? report.name : options.title;
   const QString producer = QStringLiteral("Qt ") + QString::fromLatin1(qVersion());

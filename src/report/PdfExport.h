@@ -17,7 +17,8 @@ struct TPdfExportOptions {
   int resolution = 1200;  // device units per inch inside the PDF
 };
 
-// The PDF bytes of the prepared pages.
+// The PDF bytes of the prepared pages. A report without pages is refused
+// (ReportError), so nothing passes a blank page off as a document.
 QByteArray ExportPdfBytes(const TPreparedReport& report, const TPdfExportOptions& options = {});
 
 // Writes the PDF to path, replacing the file only when the whole document was

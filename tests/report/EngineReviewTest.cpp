@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -311,4 +313,30 @@ TEST(Expressions, DisplayFormatsOfMemoValues) {
     memo.displayFormat = c.format;
     EXPECT_EQ(Runs(report.Prepare().pages[0]), QStringList({c.expected})) << c.text.toStdString();
   }
+}
+
+// A preparation that printed no page (every page hidden by its flag) is not
+// exported as a blank document, and an earlier file of that name is kept.
+TEST(PdfExport, RefusesReportWithoutPages) {
+  TReport report;
+  report.name = "frxRptVencimiento";
+  report.OnGetValue = Handler({{"gBoPage2", false}});
+  report.AddPage("Page2").printIfVariable = "gBoPage2";
+  const TPreparedReport& r = report.Prepare();
+  ASSERT_EQ(r.PageCount(), 0);
+  const QString path = QDir(quelvo::test::NewTempDir()).filePath("QNmRpcon_1_A.pdf");
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("anterior");
+  }
+  try {
+    ExportPdf(r, path);
+    ADD_FAILURE() << "a report without pages was exported";
+  } catch (const ReportError& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()), "El reporte \"frxRptVencimiento\" no tiene páginas para exportar.");
+  }
+  QFile kept(path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), "anterior");
 }
