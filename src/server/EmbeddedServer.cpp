@@ -104,13 +104,20 @@ TServerResult TEmbeddedServer::OpenProvider(const QString& provider, const QStri
                                         QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression leadingComments(QStringLiteral("^(\\s*(--[^\\n]*\\n|/\\*.*?\\*/))*"),
                                                   QRegularExpression::DotMatchesEverythingOption);
-  // The pattern is anchored at the start: one match finds all the leading
-  // comments (removing them with a global replace would try every position).
-  const QRegularExpressionMatch comments = leadingComments.match(sql);
-  const qsizetype headStart = comments.hasMatch() ? comments.capturedEnd(0) : 0;
-  if (!reads.match(sql, headStart, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
-           .hasMatch())
-    throw EServerError(QStringLiteral("El proveedor %1 solo ejecuta consultas (SELECT)").arg(provider));
+  // The verdict depends on the text alone; texts that passed are remembered
+  // (a load opens the same few statements again and again).
+  thread_local QSet<QString> readOnly;
+  if (!readOnly.contains(sql)) {
+    // The pattern is anchored at the start: one match finds all the leading
+    // comments (removing them with a global replace would try every position).
+    const QRegularExpressionMatch comments = leadingComments.match(sql);
+    const qsizetype headStart = comments.hasMatch() ? comments.capturedEnd(0) : 0;
+    if (!reads.match(sql, headStart, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+             .hasMatch())
+      throw EServerError(QStringLiteral("El proveedor %1 solo ejecuta consultas (SELECT)").arg(provider));
+    if (readOnly.size() >= 512) readOnly.clear();
+    readOnly.insert(sql);
+  }
   return mSession->Select(sql, params);
 }
 

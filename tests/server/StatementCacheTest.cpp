@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "ServerFixture.h"
 #include "TestSupport.h"
 #include "server/SqlSession.h"
 #include "util/Variant.h"
@@ -132,6 +133,20 @@ TEST_F(StatementCacheTest, KeptQueriesHoldNoLockAndStayBounded) {
   }
   EXPECT_LE(mSession->PreparedQueryCount(), 64);
   EXPECT_EQ(Names(count, {}), QStringList{"2"});
+}
+
+// The server remembers which statement texts only read; a text refused once
+// is refused every time, and one that passed keeps its own parameters.
+TEST_F(DemoServerTest, ReadOnlyVerdictIsKeptOnlyForReadingStatements) {
+  for (int round = 0; round < 3; ++round) {
+    for (const char* sql : {"/* a */ DELETE FROM GN_PAISE", "-- b\nUPDATE GN_PAISE SET NOM_PAIS = 'X'"})
+      EXPECT_THROW(Server().OpenProvider("DtsPTemporal", sql, {}), EServerError) << sql << " round " << round;
+    const TServerResult r = Server().OpenProvider(
+        "DtsPTemporal", "/* c */ -- d\n SELECT :V AS V", {{"V", round, TFieldType::ftInteger}});
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(VarToInt(r.rows[0][0]), round);
+  }
+  EXPECT_GE(VarToInt(Server().OpenProvider("DtsPTemporal", "SELECT COUNT(*) FROM GN_PAISE", {}).rows[0][0]), 6);
 }
 
 }  // namespace
