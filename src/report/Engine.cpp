@@ -579,7 +579,9 @@ class TEngine {
     } else if (!v.fileVariable.isEmpty()) {
       QVariant path;
       mReport.GetVariable(v.fileVariable, path);
-      if (!path.toString().trimmed().isEmpty()) image = LoadFileImage(path.toString());
+      // A path from a fixed-width column carries trailing blanks, as a path read from a field does.
+      const QString file = ValueText(path).trimmed();
+      if (!file.isEmpty()) image = LoadFileImage(file);
     } else if (!v.fileName.isEmpty()) {
       image = LoadFileImage(v.fileName);
     }

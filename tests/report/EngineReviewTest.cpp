@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -339,4 +340,47 @@ TEST(PdfExport, RefusesReportWithoutPages) {
   QFile kept(path);
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), "anterior");
+}
+
+// The watermark named by a variable: read once for every page, its path taken
+// without the blanks of a fixed-width column; a path that names no picture
+// stops the report with the engine's error.
+TEST(Watermark, PathFromVariable) {
+  const QString folder = quelvo::test::NewTempDir();
+  const QString mark = QDir(folder).filePath("marca.png");
+  QImage image(40, 40, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  ASSERT_TRUE(image.save(mark));
+  struct TCase {
+    QString path;
+    int pictures;  // on the two pages
+    QString error;
+  };
+  const std::vector<TCase> cases = {
+      {mark + "   ", 2, {}},
+      {"", 0, {}},
+      {QDir(folder).filePath("no-existe.png"),
+       0,
+       QString("No se puede leer la imagen \"%1\".").arg(QDir(folder).filePath("no-existe.png"))},
+  };
+  for (const auto& c : cases) {
+    TReport report;
+    report.OnGetValue = Handler({{"gStMarcAgua", c.path}});
+    TReportPage& page = report.AddPage("Page1");
+    TBand& overlay = page.AddBand(TBandKind::Overlay, "Marca", 100);
+    overlay.Add<TPictureView>("ImgMarca", QRectF(0, 0, 100, 100)).fileVariable = "gStMarcAgua";
+    TBand& body = page.AddBand(TBandKind::ReportTitle, "Cuerpo", 10);
+    body.Add<TMemoView>("Mem", QRectF(0, 0, 100, 10)).text = "uno";
+    body.AddChild("Salto", page.PrintableHeight());  // a second page
+    QString error;
+    int pictures = 0;
+    try {
+      for (const auto& p : report.Prepare().pages)
+        for (const auto& item : p.items) pictures += std::holds_alternative<TPictureItem>(item) ? 1 : 0;
+    } catch (const ReportError& e) {
+      error = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(pictures, c.pictures) << c.path.toStdString();
+  }
 }
