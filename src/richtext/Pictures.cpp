@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QtDebug>
 #include <algorithm>
+#include <cmath>
 
 #include "util/Paths.h"
 
@@ -43,12 +44,26 @@ void Dimensions(const QString& file, const char* format, quint16& width, quint16
   QImageReader reader(file, format);
   reader.setDecideFormatFromContent(false);
   reader.setAutoDetectImageFormat(false);
+  // The image reader refuses to hold a picture beyond its allocation limit
+  // (128 MB: a page scanned at 600 dpi already passes it), which would report
+  // a sound picture as corrupt. Such a picture is decoded scaled down to fit
+  // well within the limit: the decoder still reads every byte of its data,
+  // so a damaged file is still found, and the size reported is the file's.
+  const QSize declared = reader.size();
+  const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+  const bool scaled = declared.isValid() && !declared.isEmpty() && limit > 0 &&
+                      qint64(declared.width()) * declared.height() * 4 > limit;
+  if (scaled) {
+    const double f = std::sqrt(double(limit) / 8.0 / (double(declared.width()) * declared.height()));
+    reader.setScaledSize(QSize(std::max(1, int(declared.width() * f)), std::max(1, int(declared.height() * f))));
+  }
   const QImage image = reader.read();
   if (image.isNull())
     throw EPictureError(QStringLiteral("No se puede decodificar la imagen ") + file + QStringLiteral(": ") +
                         reader.errorString());
-  width = quint16(std::min(image.width(), 65535));
-  height = quint16(std::min(image.height(), 65535));
+  const QSize size = scaled ? declared : image.size();
+  width = quint16(std::min(size.width(), 65535));
+  height = quint16(std::min(size.height(), 65535));
 }
 
 QMutex gBoxMutex;

@@ -1,6 +1,8 @@
 #include "richtext/RtfNormalizer.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QTextDocument>
 
@@ -8,9 +10,63 @@
 #include "richtext/RtfWriter.h"
 #include "util/Paths.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace quelvo::richtext {
 
+namespace {
+
+// The memory, in bytes, that the largest picture group of the form the merge
+// writes ("{\pict{\*\picprop}" + kind + size + CR + hexadecimal lines)
+// needs decoded whole. Only the head of each picture is decoded: the image
+// reader tells the size from it without decoding the picture.
+qint64 LargestMergedPictureBytes(const QByteArray& rtf) {
+  static const QByteArray kStart = QByteArrayLiteral("{\\pict{\\*\\picprop}");
+  constexpr qsizetype kHeadDigits = 512 * 1024;  // the head: 256 KB of the file
+  qint64 largest = 0;
+  for (qsizetype at = rtf.indexOf(kStart); at >= 0; at = rtf.indexOf(kStart, at + kStart.size())) {
+    qsizetype i = at + kStart.size();
+    while (i < rtf.size() && rtf[i] == '\\') {  // the kind and size control words
+      ++i;
+      while (i < rtf.size() && (std::isalnum(static_cast<unsigned char>(rtf[i])) || rtf[i] == '-')) ++i;
+    }
+    QByteArray hex;
+    for (; i < rtf.size() && rtf[i] != '}' && hex.size() < kHeadDigits; ++i)
+      if (std::isxdigit(static_cast<unsigned char>(rtf[i]))) hex += rtf[i];
+    QByteArray head = QByteArray::fromHex(hex);
+    QBuffer buffer(&head);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    if (size.isValid()) largest = std::max(largest, qint64(size.width()) * size.height() * 4);
+  }
+  return largest;
+}
+
+// Raises the image reader's allocation limit while it lives, when the
+// merge's own pictures need more than the limit allows, and restores it.
+class TPictureAllocationLimit {
+ public:
+  explicit TPictureAllocationLimit(qint64 neededBytes) : mSaved(QImageReader::allocationLimit()) {
+    constexpr qint64 kCeilingMb = 1024;  // a picture of a document, never more
+    const qint64 neededMb = (neededBytes >> 20) + 1;
+    if (mSaved > 0 && neededMb > mSaved) QImageReader::setAllocationLimit(int(std::min(neededMb, kCeilingMb)));
+  }
+  ~TPictureAllocationLimit() { QImageReader::setAllocationLimit(mSaved); }
+  TPictureAllocationLimit(const TPictureAllocationLimit&) = delete;
+  TPictureAllocationLimit& operator=(const TPictureAllocationLimit&) = delete;
+
+ private:
+  int mSaved;
+};
+
+}  // namespace
+
 QByteArray NormalizeRtf(const QByteArray& rtf) {
+  // The pictures the merge embedded were checked when they were embedded; a
+  // sound one larger than the image reader holds by default (a page scanned
+  // at 600 dpi) would otherwise be dropped from the document by the reader.
+  const TPictureAllocationLimit limit(LargestMergedPictureBytes(rtf));
   QTextDocument doc;
   ReadRtf(rtf, &doc);
   return WriteRtf(doc);

@@ -9,7 +9,10 @@
 
 namespace quelvo::richtext {
 
-// Reads rtf and writes it again. Raises ERtfError when rtf is not RTF.
+// Reads rtf and writes it again. Raises ERtfError when rtf is not RTF. A
+// picture group of the merge's own form that needs more memory decoded than
+// the image reader allows by default keeps its place: the limit is raised
+// for the pass (up to 1 GB) and restored after it.
 QByteArray NormalizeRtf(const QByteArray& rtf);
 
 // The file form: opens the RTF file at inPath ("Reporte.Rtf") and saves the

@@ -19,8 +19,11 @@ QString ExtensionOf(const QString& path) {
 bool IsXls(const QString& path) { return ExtensionOf(path).toLower() == QLatin1String(".xls"); }
 
 // A plain value made safe for the rich-text source: each line of the cell is
-// escaped, and a line break inside a cell (CR LF, CR or LF) becomes a line
-// break of the cell instead of joining its lines.
+// escaped ("\", "{", "}"), as the merge escapes its plain values, so a cell
+// can never change the table's or the document's structure; a line break
+// inside a cell (CR LF, CR or LF) becomes a line break of the cell instead of
+// joining its lines (a raw line break is ignored in a rich-text source). The
+// "[" / "]" replacement runs afterwards over the whole table text.
 QString CellRtf(const QString& value) {
   QString out;
   out.reserve(value.size() + 8);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 
 #include "common/TestSupport.h"
@@ -72,4 +73,28 @@ TEST(NormalizerReview, MergedPicturesGetPixelSizeAndTwipGoalsWhateverTheirResolu
   EXPECT_EQ(pictures[2].data, ReadFileBytes(jpg));
   EXPECT_FALSE(out.contains(QStringLiteral("\\picw10\\pich10")));
   EXPECT_TRUE(out.contains(QStringLiteral("PE\\u209\\'d1A")));
+}
+
+TEST(NormalizerReview, AMergedPictureBeyondTheReaderAllocationLimitIsKept) {
+  // The reader's limit narrowed to 1 MB stands for a page scanned at 600 dpi
+  // beyond the usual 128 MB: a 1000 x 400 picture needs 1.6 MB decoded.
+  struct Limit {
+    int saved = QImageReader::allocationLimit();
+    Limit() { QImageReader::setAllocationLimit(1); }
+    ~Limit() { QImageReader::setAllocationLimit(saved); }
+  } limit;
+  const QString dir = NewTempDir(QStringLiteral("normbig"));
+  QImage image(1000, 400, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QString png = dir + QStringLiteral("/pagina.png");
+  ASSERT_TRUE(image.save(png, "PNG"));
+  QString body = QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard antes <<p>> despues\\par}");
+  ReplaceRTFStringWithJPGOrPNGImage(body, png, QStringLiteral("<<p>>"));
+  const QString out = NormalizeRtfBody(body, dir);
+  const QList<PictureOut> pictures = Pictures(out);
+  ASSERT_EQ(pictures.size(), 1) << out.left(400).toStdString();
+  EXPECT_TRUE(pictures[0].header.contains(QStringLiteral("\\picw1000\\pich400\\picwgoal15000\\pichgoal6000")))
+      << pictures[0].header.toStdString();
+  EXPECT_EQ(pictures[0].data, ReadFileBytes(png));
+  EXPECT_EQ(QImageReader::allocationLimit(), 1);  // restored after the pass
 }

@@ -349,3 +349,34 @@ TEST(ExcelImport, LineBreaksInACellBecomeLineBreaksOfTheCell) {
                            "\\trowd\\n\\cellx1000\\n\\intbl a\\line b\\line c\\line d\\{e\\}\\\\ \\cell\\n\\row"
                            "\\trowd\\n\\cellx1000\\n\\intbl \\line fin\\line  \\cell\\n\\row"));
 }
+
+TEST(ExcelImport, TwelveColumnsEndAtTwelveThousandTwipsAndReadBackAsTwelveCells) {
+  screen::TExcelSheet sheet;
+  QStringList row;
+  for (int i = 1; i <= 12; ++i) {
+    sheet.columns << QStringLiteral("[C%1]").arg(i);
+    row << QString::number(i);
+  }
+  sheet.rows = {row};
+  const QString table = ExcelTableText(sheet);
+  QString edges = QStringLiteral("\\trowd\\n");
+  for (int i = 1; i <= 12; ++i) edges += QStringLiteral("\\cellx") + QString::number(i) + QStringLiteral("000\\n");
+  EXPECT_TRUE(table.startsWith(edges + QStringLiteral("\\intbl \\b (C1) \\b0\\cell\\n"))) << table.toStdString();
+  EXPECT_TRUE(table.contains(QStringLiteral("\\cellx10000\\n\\cellx11000\\n\\cellx12000\\n\\intbl \\b (C1)")));
+  EXPECT_TRUE(table.endsWith(QStringLiteral("\\intbl 12 \\cell\\n\\row")));
+  EXPECT_EQ(table.count(QStringLiteral("\\row")), 2);
+  EXPECT_FALSE(table.contains(u'[') || table.contains(u']'));
+
+  QTextDocument doc;
+  richtext::ReadRtf(("{\\rtf1\\ansi\\pard " + table + "\\pard\\par}").toUtf8(), &doc);
+  QTextTable* t = nullptr;
+  for (QTextFrame* f : doc.rootFrame()->childFrames())
+    if ((t = qobject_cast<QTextTable*>(f))) break;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->rows(), 2);
+  ASSERT_EQ(t->columns(), 12);
+  for (const QTextLength& w : t->format().columnWidthConstraints())
+    EXPECT_DOUBLE_EQ(w.rawValue(), richtext::TwipsToPixels(1000));
+  EXPECT_EQ(t->cellAt(0, 11).firstCursorPosition().block().text().trimmed(), QStringLiteral("(C12)"));
+  EXPECT_EQ(t->cellAt(1, 11).firstCursorPosition().block().text().trimmed(), QStringLiteral("12"));
+}
