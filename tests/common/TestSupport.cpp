@@ -1,5 +1,10 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <QSqlError>
+#include <QSqlQuery>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -74,6 +79,22 @@ TNmrpconRun RunNmrpcon(const QStringList& args) {
   r.output = QString::fromUtf8(p.readAllStandardOutput());
   r.errors = QString::fromUtf8(p.readAllStandardError());
   return r;
+}
+
+bool RunSqlScript(QSqlDatabase& db, const QString& relativePath) {
+  const QString script = QString::fromUtf8(ReadFileBytes(SourcePath(relativePath)));
+  for (const QString& statement : script.split(QStringLiteral(";\n"))) {
+    QString sql;
+    for (const QString& line : statement.split('\n'))
+      if (!line.trimmed().startsWith("--")) sql += line + '\n';
+    if (sql.trimmed().isEmpty()) continue;
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+      ADD_FAILURE() << relativePath.toStdString() << ": " << q.lastError().text().toStdString() << "\n" << sql.toStdString();
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace quelvo::test

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QImage;
+class QSqlDatabase;
 
 namespace quelvo::test {
 
@@ -37,5 +38,10 @@ struct TNmrpconRun {
 // most). A binary that is not built or a run that does not finish is a
 // test failure.
 TNmrpconRun RunNmrpcon(const QStringList& args);
+
+// Runs a SQL script file (below the source tree) on db: statements end with
+// ";" at the end of a line, and lines starting with "--" are comments. A
+// statement that fails is a test failure naming it; returns whether all ran.
+bool RunSqlScript(QSqlDatabase& db, const QString& relativePath);
 
 }  // namespace quelvo::test

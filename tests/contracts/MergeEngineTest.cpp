@@ -50,15 +50,7 @@ class MergeTest : public ::testing::Test {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
       db.setDatabaseName(settings.databasePath);
       ASSERT_TRUE(db.open());
-      const QString script = ReadUtf8(test::SourcePath("tests/contracts/MergeFixture.sql"));
-      for (const QString& statement : script.split(QStringLiteral(";\n"))) {
-        QString sql;
-        for (const QString& line : statement.split('\n'))
-          if (!line.trimmed().startsWith("--")) sql += line + '\n';
-        if (sql.trimmed().isEmpty()) continue;
-        QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << "\n" << sql.toStdString();
-      }
+      ASSERT_TRUE(test::RunSqlScript(db, "tests/contracts/MergeFixture.sql"));
       int code = 1;
       for (const char* name : {"plantilla-contrato.rtf", "plantilla-certificado.rtf", "plantilla-conductor.rtf"}) {
         QSqlQuery q(db);

@@ -79,17 +79,8 @@ class TablesReadBack : public ::testing::Test {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
       db.setDatabaseName(settings.databasePath);
       ASSERT_TRUE(db.open());
-      for (const char* file : {"tests/contracts/MergeFixture.sql", "tests/contracts/MergeSecondFixture.sql"}) {
-        const QString script = QString::fromUtf8(test::ReadFileBytes(test::SourcePath(file)));
-        for (const QString& statement : script.split(QStringLiteral(";\n"))) {
-          QString sql;
-          for (const QString& line : statement.split('\n'))
-            if (!line.trimmed().startsWith("--")) sql += line + '\n';
-          if (sql.trimmed().isEmpty()) continue;
-          QSqlQuery q(db);
-          ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-        }
-      }
+      for (const char* file : {"tests/contracts/MergeFixture.sql", "tests/contracts/MergeSecondFixture.sql"})
+        ASSERT_TRUE(test::RunSqlScript(db, file));
     }
     sConnection = new SDCOMConnection();
     sConnection->SetSharedServer(sServer);
