@@ -3,25 +3,19 @@
 // subcommands.
 #include <gtest/gtest.h>
 
-#include "common/TestSupport.h"
+#include "NmrpconCases.h"
 
-using quelvo::test::RunNmrpcon;
+using quelvo::test::Caso;
+using quelvo::test::ExpectFails;
+using quelvo::test::ExpectPrints;
 using quelvo::test::TNmrpconRun;
 
 namespace {
 
-struct Caso {
-  const char* args;  // separated by '|'
-  const char* linea;
-};
-
 class NmrpconTablaCalendario : public ::testing::TestWithParam<Caso> {};
 
 TEST_P(NmrpconTablaCalendario, ImprimeSoloElTextoDeLaFuncion) {
-  const TNmrpconRun r = RunNmrpcon(QString::fromUtf8(GetParam().args).split(QLatin1Char('|')));
-  EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
-  EXPECT_EQ(r.output.toStdString(), std::string(GetParam().linea) + "\n");
-  EXPECT_TRUE(r.errors.isEmpty()) << r.errors.toStdString();
+  ExpectPrints(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,10 +63,7 @@ TEST(NmrpconLlamadaInvalida, MensajeConElUsoYEstado1) {
       {"format|number|0.00", "Se esperaban 2 argumentos"},
   };
   for (const auto& c : casos) {
-    const TNmrpconRun r = RunNmrpcon(QString::fromUtf8(c.args).split(QLatin1Char('|')));
-    EXPECT_EQ(r.exitCode, 1) << c.args;
-    EXPECT_TRUE(r.output.isEmpty()) << c.args;
-    EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.mensaje))) << c.args << ": " << r.errors.toStdString();
+    const TNmrpconRun r = ExpectFails(c.args, c.mensaje);
     EXPECT_EQ(r.errors.count(QLatin1Char('\n')), 1) << c.args << ": " << r.errors.toStdString();
   }
 }

@@ -2,27 +2,20 @@
 // them.
 #include <gtest/gtest.h>
 
-#include "common/TestSupport.h"
+#include "NmrpconCases.h"
 
 using ::testing::TestWithParam;
 
-using quelvo::test::RunNmrpcon;
-using quelvo::test::TNmrpconRun;
+using quelvo::test::Caso;
+using quelvo::test::ExpectFails;
+using quelvo::test::ExpectPrints;
 
 namespace {
-
-struct Caso {
-  const char* args;  // separated by '|'
-  const char* linea;
-};
 
 class NmrpconCalendario : public TestWithParam<Caso> {};
 
 TEST_P(NmrpconCalendario, ImprimeElTextoDeLaFuncion) {
-  const TNmrpconRun r = RunNmrpcon(QString::fromUtf8(GetParam().args).split(QLatin1Char('|')));
-  EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
-  EXPECT_EQ(r.output.toStdString(), std::string(GetParam().linea) + "\n");
-  EXPECT_TRUE(r.errors.isEmpty()) << r.errors.toStdString();
+  ExpectPrints(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,12 +58,7 @@ TEST(NmrpconCalendario, ErroresEnEspanolConEstado1) {
       {"round|value|1250|100|half", "Tipo de redondeo inválido"},
       {"round|venez|10,23", "'10,23' no es un número válido"},
   };
-  for (const auto& c : casos) {
-    const TNmrpconRun r = RunNmrpcon(QString::fromUtf8(c.args).split(QLatin1Char('|')));
-    EXPECT_EQ(r.exitCode, 1) << c.args;
-    EXPECT_TRUE(r.output.isEmpty()) << c.args;
-    EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.mensaje))) << c.args << ": " << r.errors.toStdString();
-  }
+  for (const auto& c : casos) ExpectFails(c.args, c.mensaje);
 }
 
 }  // namespace
