@@ -205,6 +205,12 @@ SClientDataSet* TDtmNmRpcon::DataSetByAlias(const QString& alias) const {
 
 qint16 TDtmNmRpcon::Empresa() { return Application()->Tag(); }
 
+bool& TDtmNmRpcon::gBoPage(int n) {
+  bool* const flags[] = {&gBoPage2, &gBoPage3, &gBoPage4, &gBoPage5, &gBoPage6, &gBoPage7, &gBoPage8, &gBoPage9};
+  if (n < 2 || n > 9) throw std::out_of_range("gBoPage: notice page outside 2..9");
+  return *flags[n - 2];
+}
+
 void TDtmNmRpcon::AgregarRegistro(SClientDataSet& table, const VariantArray& values) {
   table.Append();
   try {

@@ -150,6 +150,13 @@ class TDtmNmRpcon : public QObject {
   // Page-marker flags of the reports.
   QString gStconpagE;
   QString gStconpagP;
+  // Base font size of the document body, chosen on the screen for the run.
+  int gInTamFuente = 10;
+  // Notice page N (2 to 9) of an expiry-notice run is filled.
+  bool gBoPage2 = false, gBoPage3 = false, gBoPage4 = false, gBoPage5 = false;
+  bool gBoPage6 = false, gBoPage7 = false, gBoPage8 = false, gBoPage9 = false;
+  // The flag of notice page n (2 to 9); raises std::out_of_range otherwise.
+  bool& gBoPage(int n);
   // Set by the report run while a template run is active; read only by the
   // per-contract loader.
   bool gBoEjecutandoPlantilla = false;

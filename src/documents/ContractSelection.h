@@ -1,0 +1,28 @@
+#pragma once
+// The statement of the contract list for a selection of contracts. The list
+// always holds only the contracts of one company: the company condition is
+// part of every statement built here, and conditions on contracts or
+// employees are appended after it. Texts are quoted with their quotes
+// doubled and numbers written as plain digits, so every contract number and
+// identification works on every database. The statement never ends in an
+// ORDER BY: the mail run appends conditions to it.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quelvo::documents {
+
+// " AND (C.COD_EMPR = n)": the condition that binds the contract list to a company.
+QString CondicionEmpresa(qint16 company);
+
+// A text as an SQL literal: 'O''Brien'.
+QString LiteralTexto(const QString& text);
+// A whole number (an employee identification held as a real) as plain digits.
+QString LiteralEntero(double value);
+
+// The contract list's statement for company, narrowed to the given contract
+// numbers and employee identifications when either list is not empty (a
+// contract is taken when it matches either list).
+QString SentenciaContratos(qint16 company, const QStringList& contracts = {}, const QList<double>& employees = {});
+
+}  // namespace quelvo::documents

@@ -1,0 +1,63 @@
+#pragma once
+// One run of the module (one press of Accept, or one `nmrpcon run`): its
+// inputs are values, and Preparar does everything Accept does before the
+// preview or the mail run. It re-reads the transport flag, loads the
+// template and its pictures, fills the document and header/footer tables,
+// prepares the expiry notices or asks for the addressee, chooses the layout
+// by the template's kind letter and adjusts its margins. The screen fills the
+// inputs from its controls, the command line from its options: one code path.
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "documents/ReportCatalogue.h"
+
+namespace quelvo {
+class TDtmNmRpcon;
+}
+
+namespace quelvo::documents {
+
+inline const QString kTipoPlantilla = QStringLiteral("Plantilla");
+inline const QString kTipoFichaIngreso = QStringLiteral("Ficha de Ingreso");
+
+struct TReportRunInputs {
+  qint16 company = 1;
+  QString kind = kTipoPlantilla;  // "Plantilla" or "Ficha de Ingreso"; empty: no kind chosen
+  int templateCode = 0;           // COD_TREP of NM_PACNT (template runs)
+  int fontSize = 10;              // "Tamaño de la Fuente": 6 to 14
+  int notices = 1;                // "Numero Fechas Prorroga": 1 to 9
+  // The addressee of a certificate of kind "N". When askAddressee is set it
+  // is asked instead (the screen's dialog); no value means the dialog was
+  // closed without OK, and the run goes on with an empty addressee.
+  QString addressee;
+  std::function<std::optional<QString>()> askAddressee;
+  // The contract list's statement; empty: the list is used as it stands
+  // (the screen's selection).
+  QString contractStatement;
+};
+
+class TReportRun {
+ public:
+  explicit TReportRun(TDtmNmRpcon& dm);
+  // Ends the run: clears the template-run-active flag in every outcome.
+  ~TReportRun();
+  TReportRun(const TReportRun&) = delete;
+  TReportRun& operator=(const TReportRun&) = delete;
+
+  // Prepares the run and returns the chosen layout, ready to be prepared,
+  // previewed, exported or mailed. Raises an error with a Spanish message
+  // ("Debe seleccionar un tipo de reporte...", "La plantilla 27 no existe
+  // para la empresa 1.", "El tipo de plantilla \"Z\" no tiene un reporte
+  // asociado.") and clears the run's flags when it cannot.
+  report::TReport& Preparar(const TReportRunInputs& inputs);
+
+  TReportId ReportId() const { return mReportId; }
+  TDtmNmRpcon& DataModule() const { return mDm; }
+
+ private:
+  TDtmNmRpcon& mDm;
+  TReportId mReportId = TReportId::General;
+};
+
+}  // namespace quelvo::documents
