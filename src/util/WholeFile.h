@@ -1,0 +1,23 @@
+#pragma once
+// Writing a file whole or not at all. The bytes go to a temporary file beside
+// the target, which is written, flushed, checked for the device's error,
+// synced to the disk and only then renamed over the target, so a full disk,
+// a killed process or a failed write never leaves a truncated file in place
+// of the old one. QSaveFile is not used: with Qt 6.4 its commit() reports
+// success after a buffered flush that failed.
+#include <QByteArray>
+#include <QString>
+
+namespace quelvo {
+
+// Writes bytes to path whole (creating or replacing it) with the given
+// permission bits for a new file. Raises EFileError with a Spanish message
+// naming the file and the cause ("No hay espacio en el disco" for a full
+// disk); the old file, when there was one, is then left as it was.
+void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
+
+// The Spanish text of a system error number ("No hay espacio en el disco",
+// "Permiso denegado", ...), for messages that name a file and a cause.
+QString SystemErrorText(int errorNumber);
+
+}  // namespace quelvo
