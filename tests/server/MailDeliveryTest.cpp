@@ -19,6 +19,7 @@
 #include "server/EmbeddedServer.h"
 #include "server/MailJournal.h"
 #include "server/MailOutbox.h"
+#include "server/MailSettings.h"
 #include "util/DateTime.h"
 
 using namespace quelvo;
@@ -445,6 +446,70 @@ TEST(MailComposition, OnlyPlainAddressesAreAccepted) {
                              QString("a@b@c.co"), QString("a b@c.co"), QString("a@b"), QString(".a@b.co"), QString("a..b@c.co"),
                              QString("a@-b.co"), QString("a,b@c.co"), QString("\"a\"@b.co"), longLocal})
     EXPECT_FALSE(IsValidMailAddress(bad)) << bad.toStdString();
+}
+
+TEST(MailSettings, TheCorreoSectionIsReadOrRefusedWithAReason) {
+  const QString dir = NewTempDir(QStringLiteral("settings"));
+  const QString file = dir + "/Servidor.ini";
+  auto write = [&](const QString& lines) {
+    WriteFileBytes(file, ("[Correo]\n" + lines).toUtf8());
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  };
+  // No file, or no Servidor: no setting (the outbox is used).
+  EXPECT_FALSE(ReadSmtpSettings(dir + "/no-existe.ini"));
+  write("Remitente = a@b.co\n");
+  EXPECT_FALSE(ReadSmtpSettings(file));
+  // The server's own settings file lies below QUELVO_HOME.
+  EXPECT_EQ(ServerSettingsFilePath(), QDir::cleanPath(qEnvironmentVariable("QUELVO_HOME") + "/Servidor/Servidor.ini"));
+
+  write("Servidor = smtp.cafe.co\nRemitente = a@b.co\nUsuario = u\nClave = de-archivo\n");
+  auto s = ReadSmtpSettings(file);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->security, TSmtpSecurity::StartTls);
+  EXPECT_EQ(s->port, 587);
+  EXPECT_EQ(s->password, "de-archivo");
+  qputenv("QUELVO_SMTP_CLAVE", "de-entorno");
+  EXPECT_EQ(ReadSmtpSettings(file)->password, "de-entorno");
+  qunsetenv("QUELVO_SMTP_CLAVE");
+  write("Servidor = smtp.cafe.co\nSeguridad = TLS\nRemitente = a@b.co\n");
+  EXPECT_EQ(ReadSmtpSettings(file)->port, 465);
+
+  struct Case {
+    const char* lines;
+    const char* message;
+  } cases[] = {
+      {"Servidor = smtp.cafe.co\nSeguridad = ssl\nRemitente = a@b.co\n", "Seguridad \"ssl\" desconocida"},
+      {"Servidor = smtp.cafe.co\nPuerto = 70000\nRemitente = a@b.co\n", "Valor inválido de Puerto"},
+      {"Servidor = smtp.cafe.co\nEsperaEnvio = 0\nRemitente = a@b.co\n", "Valor inválido de EsperaEnvio"},
+      {"Servidor = smtp.cafe.co/x?y\nRemitente = a@b.co\n", "no es un nombre de equipo válido"},
+      {"Servidor = smtp.cafe.co\nRemitente = RRHH <a@b.co>\n", "El remitente"},
+      {"Servidor = smtp.cafe.co\nRemitente = a@b.co\nUsuario = u\n", "tiene usuario pero no clave"},
+      {"Servidor = smtp.cafe.co\nSeguridad = ninguna\nRemitente = a@b.co\nUsuario = u\nClave = x\n", "no se envía sin cifrado"},
+  };
+  for (const Case& c : cases) {
+    write(QString::fromUtf8(c.lines));
+    try {
+      ReadSmtpSettings(file);
+      ADD_FAILURE() << "aceptado: " << c.lines;
+    } catch (const EServerError& e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << e.Message().toStdString();
+    }
+  }
+}
+
+TEST(MailJournal, ADatabaseMadeBeforeTheJournalGetsItsTable) {
+  const QString dir = NewTempDir(QStringLiteral("old-db"));
+  TServerSettings s;
+  s.databasePath = dir + "/old.sqlite";
+  s.fileStoreRoot = dir + "/store";
+  s.outboxDir = dir + "/outbox";
+  auto server = CreateEmbeddedServer(s);
+  Variant out;
+  QString error;
+  ASSERT_EQ(VarToInt(server->EjecutarSQL(VarFromArray({"DROP TABLE SV_ENVCO"}), out, error)), 1) << error.toStdString();
+  server.reset();
+  server = CreateEmbeddedServer(s);
+  EXPECT_TRUE(MailedContracts(*server, 1, 7, 0).isEmpty());
 }
 
 }  // namespace
