@@ -1,6 +1,7 @@
 #include "server/MailJournal.h"
 
 #include <QRegularExpression>
+#include <cmath>
 
 #include "server/DemoData.h"
 #include "server/ProviderRegistry.h"

@@ -241,8 +241,10 @@ void TEmbeddedServer::EnvioCorreo(const VariantArray& input) {
   journal.addresses = to;
   journal.pdfName = pdfName;
   journal.sentBySmtp = smtp.has_value();
-  journal.sentAt = Now();
+  // The database server's clock, the one BuscarFechaServidor gives every
+  // workstation, so that a later query "since" compares like with like.
   try {
+    journal.sentAt = VarToDate(BuscarFechaServidor());
     RecordMail(*mSession, journal);
   } catch (const EServerError& e) {
     throw EServerError(QStringLiteral("El correo fue %1, pero no se pudo anotar en el registro de correos: %2")
