@@ -134,7 +134,7 @@ void SendSmtp(const TSmtpSettings& s, const QStringList& recipients, const QByte
   curl_easy_cleanup(curl);
   if (code == CURLE_OK) return;
 
-  const QStringList& reply = transfer.refusal.isEmpty() ? QStringList() : transfer.refusal;
+  const QStringList reply = transfer.refusal;
   QString message = QStringLiteral("No se pudo enviar el correo por el servidor %1:%2: %3")
                         .arg(s.host)
                         .arg(s.port)
