@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -13,6 +14,7 @@
 #include "library/QueryHelpers.h"
 #include "util/DateTime.h"
 #include "util/Masks.h"
+#include "util/Paths.h"
 #include "util/TpvUtils.h"
 
 namespace quelvo {
@@ -448,6 +450,47 @@ QStringList TGnLogErrores::TextosRptError(SDCOMConnection* pDcomCnction, qint32 
   const int columna = r.FieldIndex(QStringLiteral("TXT_ERRO"));
   for (const auto& fila : r.rows) textos << VarToStr(fila.value(columna));
   return textos;
+}
+
+namespace {
+TVisorRptError& Visor() {
+  static TVisorRptError visor;
+  return visor;
+}
+}  // namespace
+
+void TGnLogErrores::SetVisorRptError(TVisorRptError visor) { Visor() = std::move(visor); }
+
+TDatosRptError TGnLogErrores::GenerarRptError(qint32 pInSessionID, SClientDataSet* pQryGnEmpre, bool) {
+  TDatosRptError datos;
+  Variant valor;
+  RptErroresGetValue(QStringLiteral("gStTituloReporte"), valor);
+  datos.titulo = VarToStr(valor);
+  datos.definicion = gStRptDefinicion;
+  datos.usuario = gStCodUsua;
+  datos.programa = gStCodProg;
+  if (pQryGnEmpre && pQryGnEmpre->Active() && !pQryGnEmpre->IsEmpty()) {
+    auto campo = [&](const char* nombre) { return pQryGnEmpre->FindField(QString::fromLatin1(nombre)); };
+    if (TField* f = campo("NOM_EMPR")) datos.nomEmpr = TrimText(f->AsString());
+    if (TField* f = campo("NIT_EMPR")) datos.nitEmpr = TrimText(f->AsString());
+    if (TField* f = campo("PAI_EMPR")) datos.paiEmpr = f->Value();
+    if (TField* f = campo("BMP_REPO")) datos.logo = f->AsBytes();
+  }
+  datos.textos = TextosRptError(pQryGnEmpre ? pQryGnEmpre->RemoteServer() : nullptr, pInSessionID);
+  if (Visor()) {
+    Visor()(datos);
+    return datos;
+  }
+  QStringList lineas{datos.nomEmpr, QStringLiteral("NIT: ") + datos.nitEmpr, datos.titulo, datos.definicion,
+                     QStringLiteral("Fecha: ") + DateTimeToStr(Now()), QString()};
+  static const QRegularExpression marcas(QStringLiteral("</?b>"), QRegularExpression::CaseInsensitiveOption);
+  for (QString texto : datos.textos) lineas << texto.remove(marcas);
+  lineas << QString() << QStringLiteral("QuelvO: ") + datos.programa << QStringLiteral("Usuario: ") + datos.usuario;
+  const QString archivo = RutaLocalSuite(QStringLiteral("Tmp/ERRORES_") + NombreArchivoSeguro(gStCodProg.trimmed()) + '_' +
+                                             TextoFechaHora(Now(), false, true) + QStringLiteral(".txt"),
+                                         true);
+  AbrirArchivoTexto(GuardarTexto(lineas.join(QStringLiteral("\r\n")), archivo));
+  return datos;
 }
 
 }  // namespace quelvo

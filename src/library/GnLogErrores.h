@@ -21,7 +21,9 @@
 #include <QFile>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 #include "util/Errors.h"
@@ -39,6 +41,24 @@ class EGnLogError : public EQuelvoError {
  public:
   using EQuelvoError::EQuelvoError;
 };
+
+// What the error report shows.
+struct TDatosRptError {
+  QString titulo;      // gStTituloReporte
+  QString definicion;  // gStRptDefinicion
+  QString usuario;     // gStCodUsua
+  QString programa;    // gStNomProg
+  QString nomEmpr, nitEmpr;
+  Variant paiEmpr;
+  QByteArray logo;     // BMP_REPO
+  // The body, one text per band ("<b>...</b>" marks bold): the local list
+  // first, then the run's database log.
+  QStringList textos;
+};
+
+// Shows a prepared error report (the module installs one built on its report
+// engine and preview).
+using TVisorRptError = std::function<void(const TDatosRptError&)>;
 
 class TGnLogErrores {
  public:
@@ -130,6 +150,12 @@ class TGnLogErrores {
   // The report's body texts: the local list, then the run's database log
   // (read through the server's "DtsPGnDloge" provider).
   QStringList TextosRptError(SDCOMConnection* pDcomCnction, qint32 pInSessionID) const;
+  // Gathers the report (company data from pQryGnEmpre's current row, the
+  // database log through pQryGnEmpre's server connection) and shows it
+  // through the installed viewer; without one, the report is written as a
+  // text file in the suite's Tmp folder and opened in the text editor.
+  TDatosRptError GenerarRptError(qint32 pInSessionID, SClientDataSet* pQryGnEmpre, bool pBoCliente = false);
+  static void SetVisorRptError(TVisorRptError visor);
 
   // ---- Rules shared by the writers -------------------------------------------------
   // Removes the driver tags ("[Microsoft]", "[SQL Server]", "dbo.", ...).
