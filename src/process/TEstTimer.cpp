@@ -48,6 +48,8 @@ TEstTimer::TEstTimer(QObject* parent) : QObject(parent) {
 
 TEstTimer::~TEstTimer() = default;
 
+void TEstTimer::SetConexion(SDCOMConnection* conexion) { FDComCnction = conexion; }
+
 QString TEstTimer::TextoPorcentaje(const QProgressBar* barra) {
   const qint64 rango = qint64(barra->maximum()) - barra->minimum();
   const qint64 hecho = qint64(barra->value()) - barra->minimum();
@@ -90,6 +92,7 @@ void TEstTimer::Inicializar(QProgressBar* pBarra, qint32 pInCantReg, QLabel* pLb
   PonerTexto(FLblTiempo, QStringLiteral("0D:0H:0M:0S"));
   PonerTexto(FLblItemActual, Contador(0, FCantRegis));
   if (pLblDesProc) pLblDesProc->setText(QStringLiteral("Procesando..."));
+  FDtHorInic = Now();
   FCodEmpl = 0;
   FColorRojo = 0;
   FColorVerde = 255;

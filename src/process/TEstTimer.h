@@ -69,7 +69,7 @@ class TEstTimer : public QObject {
 
   // The connection the remote reads and the registry writes use, and the
   // time the elapsed time counts from.
-  void SetConexion(SDCOMConnection* conexion) { FDComCnction = conexion; }
+  void SetConexion(SDCOMConnection* conexion);
   void SetHoraInicio(double hora) { FDtHorInic = hora; }
 
   QTimer* Timer() const { return FTimer; }
