@@ -256,9 +256,13 @@ void TEstTimer::Pintar(const SClientDataSet& fila) {
       FColorVerde = std::max(0.0, FColorVerde - FPasosDeColor);
     else
       FColorRojo = std::min(255.0, FColorRojo + FPasosDeColor);
-    QPalette paleta = FBarra->palette();
-    paleta.setColor(QPalette::Highlight, QColor(int(FColorRojo), int(FColorVerde), 0));
-    FBarra->setPalette(paleta);
+    // A new palette restyles the gauge: it is set only when the colour changes.
+    const QColor color(int(FColorRojo), int(FColorVerde), 0);
+    if (FBarra->palette().color(QPalette::Highlight) != color) {
+      QPalette paleta = FBarra->palette();
+      paleta.setColor(QPalette::Highlight, color);
+      FBarra->setPalette(paleta);
+    }
     PonerPorcentaje(FBarra);
     FBarra->update();
   }

@@ -206,3 +206,31 @@ TEST_F(TpvProcesoLocalTest, ARunWithoutAJobOnlyTellsItEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TpvProcesoLocalTest, RemoteDisplayReadsTheRunsRowFromTheServer) {
+  Variant out;
+  QString error;
+  ASSERT_EQ(VarToInt(Server().EjecutarSQL(
+                VarFromArray({"INSERT INTO GN_RGPRO (RMT_IPRO, COD_EMPR, COD_EMPL, NOM_EMPL, NRO_REGI, COD_USUA, COD_PROG, "
+                              "RES_RGPR, DES_RGPR, FEC_RGPR, NUM_RGPR) VALUES (:I, 1, 79456123, 'JORGE CARDONA', 7, 'ADMIN', "
+                              "'QNMRPCON', 'N', 'En el servidor', :F, 40)",
+                              8800, VarFromDate(46380.5)}),
+                out, error)),
+            1)
+      << error.toStdString();
+  TEstTimer t;
+  t.Inicializar(&mBarra, 10, &mInfo, &mTiempo, &mItem, &mSub, false);
+  t.ActualizarEstado(&mConexion, 1, 8800, &mBarra, &mInfo, &mTiempo, &mItem, 0, nullptr, "");
+  EXPECT_EQ(mItem.text(), "7 de 40");  // the row's total replaces the display's
+  EXPECT_EQ(mBarra.maximum(), 40);
+  EXPECT_EQ(mInfo.text(), "79456123 JORGE CARDONA");
+  EXPECT_EQ(mSub.text(), "En el servidor");
+  EXPECT_TRUE(t.Timer()->isActive());
+  t.FinalizarEstado();
+  EXPECT_FALSE(t.Timer()->isActive());
+  TGnLogErrores::LimpiarRegistroProc(&mConexion, 1, 8800, "ADMIN", "QNMRPCON");
+}
+
+}  // namespace
