@@ -682,6 +682,7 @@ TMemoView& SheetLabel(TBand& b, const QString& name, const QString& text, double
   auto& m = AddText(b, name, MmRect(x, y, w, kSheetLine), text, 8, true);
   m.expandExpressions = false;
   m.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+  m.wordWrap = false;
   return m;
 }
 
@@ -754,12 +755,12 @@ std::unique_ptr<TReport> TLayoutBuilder::FchIngreso() {
   SheetValue(b, "MemoCedula", QStringLiteral("[QryNmRpcon.\"COD_EMPL\"]"), 20, 2, 30);
   SheetLabel(b, "LblExpedida", QStringLiteral("DE"), 52, 2, 6);
   SheetValue(b, "MemoExpedida", QStringLiteral("[QryExpe.\"NOM_MPIO\"]"), 58, 2, 50);
-  SheetLabel(b, "LblContrato", QStringLiteral("CONTRATO:"), 110, 2, 18);
-  SheetValue(b, "MemoContrato", QStringLiteral("[QryNmRpcon.\"NRO_CONT\"]"), 128, 2, beside - 128);
-  SheetLabel(b, "LblNombre", QStringLiteral("APELLIDOS Y NOMBRES:"), 0, 8, 36);
-  SheetValue(b, "MemoNomApeEmpl", QString(), 36, 8, beside - 36);
-  SheetLabel(b, "LblNacimiento", QStringLiteral("FECHA DE NACIMIENTO:"), 0, 14, 36);
-  SheetValue(b, "MemoNacimiento", QStringLiteral("[QryNmRpcon.\"FEC_NACI\"]"), 36, 14, 30);
+  SheetLabel(b, "LblContrato", QStringLiteral("CONTRATO:"), 110, 2, 20);
+  SheetValue(b, "MemoContrato", QStringLiteral("[QryNmRpcon.\"NRO_CONT\"]"), 130, 2, beside - 130);
+  SheetLabel(b, "LblNombre", QStringLiteral("APELLIDOS Y NOMBRES:"), 0, 8, 40);
+  SheetValue(b, "MemoNomApeEmpl", QString(), 40, 8, beside - 40);
+  SheetLabel(b, "LblNacimiento", QStringLiteral("FECHA DE NACIMIENTO:"), 0, 14, 40);
+  SheetValue(b, "MemoNacimiento", QStringLiteral("[QryNmRpcon.\"FEC_NACI\"]"), 40, 14, 26);
   SheetLabel(b, "LblCiudadNaci", QStringLiteral("CIUDAD:"), 68, 14, 14);
   SheetValue(b, "MemoCiudadNaci", QStringLiteral("[QryNaci.\"NOM_MPIO\"]"), 82, 14, beside - 82);
   // 4 and 5: the military book
@@ -801,8 +802,8 @@ std::unique_ptr<TReport> TLayoutBuilder::FchIngreso() {
   SheetValue(b, "MemoEstatura", QStringLiteral("[QryDatad.\"EST_EMPL\"] MTS"), 76, 45, 24);
   SheetLabel(b, "LblPeso", QStringLiteral("PESO:"), 104, 45, 12);
   SheetValue(b, "MemoPeso", QStringLiteral("[QryDatad.\"EST_PESO\"] KG"), 116, 45, 24);
-  SheetLabel(b, "LblPersonas", QStringLiteral("PERSONAS A CARGO:"), 0, 51, 32);
-  SheetValue(b, "MemoPersonas", QStringLiteral("[QryDatad.\"PER_CARG\"]"), 32, 51, 16);
+  SheetLabel(b, "LblPersonas", QStringLiteral("PERSONAS A CARGO:"), 0, 51, 35);
+  SheetValue(b, "MemoPersonas", QStringLiteral("[QryDatad.\"PER_CARG\"]"), 35, 51, 13);
   SheetLabel(b, "LblAtep", QStringLiteral("ATEP:"), 52, 51, 12);
   SheetValue(b, "MemoAtep", QStringLiteral("[QryDatad.\"TAR_ATEP\"] %"), 64, 51, 20);
   SheetLabel(b, "LblResidencia", QStringLiteral("RESIDENCIA:"), 0, 57, 22);
@@ -816,11 +817,11 @@ std::unique_ptr<TReport> TLayoutBuilder::FchIngreso() {
   SheetLabel(b, "LblCelular", QStringLiteral("CELULAR:"), 130, 63, 16);
   SheetValue(b, "MemoCelular", QStringLiteral("[QryDatad.\"TEL_MOVI\"]"), 146, 63, W - 146);
   SheetLabel(b, "LblFormaPago", QStringLiteral("FORMA PAGO:"), 0, 69, 22);
-  SheetValue(b, "MemoFormaPago", QStringLiteral("[QryNmPares.\"NOM_PARE\"]"), 22, 69, 40);
-  SheetLabel(b, "LblBanco", QStringLiteral("BANCO:"), 64, 69, 13);
-  SheetValue(b, "MemoBanco", QString(), 77, 69, 60);
-  SheetLabel(b, "LblCuenta", QStringLiteral("N° CUENTA:"), 139, 69, 19);
-  SheetValue(b, "MemoCuenta", QString(), 158, 69, W - 158);
+  SheetValue(b, "MemoFormaPago", QStringLiteral("[QryNmPares.\"NOM_PARE\"]"), 22, 69, 62);
+  SheetLabel(b, "LblBanco", QStringLiteral("BANCO:"), 86, 69, 13);
+  SheetValue(b, "MemoBanco", QString(), 99, 69, 50);
+  SheetLabel(b, "LblCuenta", QStringLiteral("N° CUENTA:"), 151, 69, 20);
+  SheetValue(b, "MemoCuenta", QString(), 171, 69, W - 171);
   // 13: the employment history
   SheetHeading(b, "LblHistoria", QStringLiteral("HISTORIA LABORAL"), 76, W);
   SheetBox(b, "MemoCajaHistoria", 81, 33, W);
@@ -841,9 +842,9 @@ std::unique_ptr<TReport> TLayoutBuilder::FchIngreso() {
       const double x = col == 0 ? 2 : half + 2;
       const double y = 83 + row * 6;
       const QString n = QStringLiteral("%1%2").arg(row + 1).arg(col + 1);
-      SheetLabel(b, QStringLiteral("LblHistoria") + n, QString::fromUtf8(history[row][col].label), x, y, 30);
-      auto& v = SheetValue(b, QStringLiteral("MemoHistoria") + n, QString::fromUtf8(history[row][col].expression), x + 30, y,
-                           half - 34);
+      SheetLabel(b, QStringLiteral("LblHistoria") + n, QString::fromUtf8(history[row][col].label), x, y, 33);
+      auto& v = SheetValue(b, QStringLiteral("MemoHistoria") + n, QString::fromUtf8(history[row][col].expression), x + 33, y,
+                           half - 37);
       if (row == 4 && col == 1) v.displayFormat = report::TDisplayFormat::Number(QStringLiteral("$ #,##0"));
     }
   // 14: the funds and the signature
