@@ -872,7 +872,7 @@ std::unique_ptr<TReport> TLayoutBuilder::FchIngreso() {
 
   // The block's own values, taken once per block (see TBloqueFicha).
   b.BeforePrint = [cat, dm](TBand& band) {
-    const auto& ficha = cat->TomarBloqueFicha(true);
+    const auto& ficha = cat->TomarBloqueFicha();
     Memo(band, QStringLiteral("MemoNomApeEmpl")).text = ficha.nomApeEmpl;
     Memo(band, QStringLiteral("MemoBanco")).text = ficha.banco;
     Memo(band, QStringLiteral("MemoCuenta")).text = ficha.cuenta;
@@ -984,27 +984,33 @@ bool TReportCatalogue::frxRptContrato2GetValue(const QString& name, QVariant& va
 bool TReportCatalogue::frxRptFchIngresoGetValue(const QString& name, QVariant& value) {
   if (CommonValue(mDm, name, value)) return true;
   if (name == QLatin1String("gStNomApeEmpl")) {
-    value = TomarBloqueFicha(false).nomApeEmpl;
+    value = TomarBloqueFicha().nomApeEmpl;
     return true;
   }
   for (int i = 0; i < 5; ++i)
     if (name == QStringLiteral("gSt") + QLatin1String(kTiposEntidadFondos[i])) {
-      value = TomarBloqueFicha(false).fondos[size_t(i)];
+      value = TomarBloqueFicha().fondos[size_t(i)];
       return true;
     }
   return false;
 }
 
-const TFichaBloque& TReportCatalogue::TomarBloqueFicha(bool refresh) {
+const TFichaBloque& TReportCatalogue::TomarBloqueFicha() {
   TFichaBloque& f = mImpl->ficha;
   const SClientDataSet* c = mDm.QryNmRpcon;
   const QString key = LlaveContrato(FieldValue(c, "COD_EMPL"), FieldValue(c, "NRO_CONT"));
-  if (!refresh && f.valid && f.key == key) return f;
+  // The loader leaves the bank accounts open for each contract it loads;
+  // once a fund name has reopened the query, the block's values are those
+  // already taken.
+  const TParam* type = mDm.QryNmCuent->Params()->FindParam(QStringLiteral("P_TIP_ENTI"));
+  const bool freshlyLoaded = mDm.QryNmCuent->Active() && type && type->AsString() == QLatin1String("BAN");
+  if (f.valid && f.key == key && !freshlyLoaded) return f;
   f = TFichaBloque{};
   f.key = key;
   f.nomApeEmpl = Trimmed(c, "APE_EMPL") + QLatin1Char(' ') + Trimmed(c, "NOM_EMPL");
-  // The bank line reads the account query as the loader left it (type
-  // "BAN"); only then do the fund names reopen it for their own types.
+  // The bank line first, from the bank accounts; only then do the fund
+  // names reopen the query for their own types.
+  if (!freshlyLoaded) AbrirCuentas(mDm, QStringLiteral("BAN"));
   f.banco = FieldText(mDm.QryNmCuent, "NOM_ENTI");
   f.cuenta = FieldText(mDm.QryNmCuent, "NRO_CUEN");
   for (int i = 0; i < 5; ++i) f.fondos[size_t(i)] = NombreEntidad(mDm, QString::fromLatin1(kTiposEntidadFondos[i]));

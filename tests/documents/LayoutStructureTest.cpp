@@ -470,42 +470,67 @@ TEST_F(LayoutStructureTest, ContractReportDurationRowAndEndDate) {
   EXPECT_TRUE(s.pages[0].PlainText().contains(QRegularExpression("DURACIÓN:\\s*\\n")));
 }
 
-TEST_F(LayoutStructureTest, IntakeSheetOneCompanyBandTwoBlocks) {
+TEST_F(LayoutStructureTest, IntakeSheetOneCompanyBandPerEmployeeOneBlockPerContract) {
   dm().TipoReporteDefecto = 1;  // the loader reads the bank account
   Position(1, 80123789, "0815");
-  List({"0815", "1004"});
-  // What the sheet must print for the first contract: the bank account as the
-  // loader leaves it, then the fund names.
-  dm().QryNmRpcon->First();
+  List({"1002", "0815", "1004"});  // 79456123 (with a photo), then 80123789 twice
+  // What the sheet must print for 0815: the bank account as the loader
+  // leaves it, then the fund names.
+  dm().QryNmRpcon->Next();
+  ASSERT_EQ(Trimmed(dm().QryNmRpcon, "NRO_CONT"), "0815");
   const QString bank = FieldText(dm().QryNmCuent, "NOM_ENTI");
   const QString account = FieldText(dm().QryNmCuent, "NRO_CUEN");
   ASSERT_FALSE(bank.trimmed().isEmpty());
   QStringList funds;
   for (const char* type : kTiposEntidadFondos) funds << NombreEntidad(dm(), type);
   ASSERT_FALSE(funds[0].trimmed().isEmpty());
+  ASSERT_NE(funds[4].trimmed(), bank.trimmed());
+
+  // Asked in any order and any number of times, the block's values stay the
+  // bank account and the fund names.
+  dm().QryNmRpcon->First();
+  dm().QryNmRpcon->Next();
+  QVariant v;
+  ASSERT_TRUE(reports().frxRptFchIngresoGetValue("gStAFC", v));
+  EXPECT_EQ(v.toString(), funds[4]);
+  for (int i = 0; i < 2; ++i) {
+    const TFichaBloque& f = reports().TomarBloqueFicha();
+    EXPECT_EQ(f.banco, bank);
+    EXPECT_EQ(f.cuenta, account);
+    EXPECT_EQ(f.fondos[0], funds[0]);
+  }
 
   dm().gStDigiQ0000084 = "S";
   const TPreparedReport& r = Prepare(TReportId::FchIngreso);
-  ASSERT_EQ(r.PageCount(), 2);
+  ASSERT_EQ(r.PageCount(), 3);
   const QString company = Trimmed(dm().QryGnEmpre, "NOM_EMPR") + " - FICHA DE INGRESO";
   EXPECT_TRUE(HasText(r.pages[0], company));
-  EXPECT_FALSE(HasText(r.pages[1], company)) << "the company band belongs to the employee's first page";
-  EXPECT_EQ(CountIn(r, "CÉDULA N°:"), 2);
-  EXPECT_TRUE(HasText(r.pages[0], "0815"));
-  EXPECT_TRUE(HasText(r.pages[1], "1004"));
-  EXPECT_TRUE(HasText(r.pages[0], bank)) << bank.toStdString();
-  EXPECT_TRUE(HasText(r.pages[0], account));
+  EXPECT_TRUE(HasText(r.pages[1], company));
+  EXPECT_FALSE(HasText(r.pages[2], company)) << "the second contract of an employee has no company band";
+  EXPECT_EQ(CountIn(r, "CÉDULA N°:"), 3);
+  EXPECT_TRUE(HasText(r.pages[0], "1002"));
+  EXPECT_TRUE(HasText(r.pages[1], "0815"));
+  EXPECT_TRUE(HasText(r.pages[2], "1004"));
+  EXPECT_TRUE(HasText(r.pages[1], bank)) << bank.toStdString();
+  EXPECT_TRUE(HasText(r.pages[1], account));
   for (const QString& f : funds)
-    if (!f.isEmpty()) EXPECT_TRUE(HasText(r.pages[0], f)) << f.toStdString();
+    if (!f.trimmed().isEmpty()) EXPECT_TRUE(HasText(r.pages[1], f)) << f.toStdString();
   for (const auto& page : r.pages) EXPECT_TRUE(page.PlainText().contains("VIGILADO\nSUPERTRANSPORTE"));
-  EXPECT_TRUE(HasText(r.pages[0], Trimmed(dm().QryNmRpcon, "APE_EMPL") + " " + Trimmed(dm().QryNmRpcon, "NOM_EMPL")));
+  // The photo of the first employee; the company logo on the band pages.
+  auto pictures = [](const TPreparedPage& page) {
+    int n = 0;
+    for (const auto& item : page.items) n += std::holds_alternative<TPictureItem>(item);
+    return n;
+  };
+  EXPECT_EQ(pictures(r.pages[0]), 2);
+  EXPECT_EQ(pictures(r.pages[2]), 0);
+  dm().QryNmRpcon->First();
+  dm().QryNmRpcon->Next();
+  EXPECT_TRUE(HasText(r.pages[1], Trimmed(dm().QryNmRpcon, "APE_EMPL") + " " + Trimmed(dm().QryNmRpcon, "NOM_EMPL")));
 
-  // The values do not depend on how often the fields are read: preparing
-  // again, after the handler has been asked for the funds, prints the same.
-  QVariant v;
-  reports().frxRptFchIngresoGetValue("gStAFC", v);
-  const QString again0 = reports().Report(TReportId::FchIngreso).Prepare().pages[0].PlainText();
-  EXPECT_EQ(again0, r.pages[0].PlainText());
+  // Preparing again prints the same.
+  const QString again = reports().Report(TReportId::FchIngreso).Prepare().pages[1].PlainText();
+  EXPECT_EQ(again, r.pages[1].PlainText());
   ExportAndCheck(reports().Report(TReportId::FchIngreso).Prepared(), "ficha-ingreso",
                  {"MAESTRO GENERAL DE EMPLEADOS", "HISTORIA LABORAL", "NOVEDADES DE FONDOS", "REVISIÓN PARA ACTIVACIÓN"});
 
