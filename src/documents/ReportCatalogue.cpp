@@ -472,13 +472,14 @@ class TLayoutBuilder {
   std::unique_ptr<TReport> Vencimiento() {
     auto r = NewReport(TReportId::Vencimiento);
     mCurrent = r.get();
-    TDtmNmRpcon* dm = &mDm;
     for (int n = 1; n <= 9; ++n) {
       TReportPage& page = NewPage(*r, QStringLiteral("Page%1").arg(n), MarginFamily(mDm, TReportId::Vencimiento));
-      if (n > 1) page.PrintIf = [dm, n] { return dm->gBoPage(n); };
+      if (n > 1) page.printIfVariable = QStringLiteral("gBoPage%1").arg(n);
       AddCommonFrame(*r, page);
+      // Every notice is a letter to one employee: on each page design, each
+      // contract's notice starts a sheet of its own, never sharing it with
+      // another employee's.
       TBand& group = AddContractGroup(page, mDm.CdsCuepoRpt2);
-      group.startNewPage = n == 1;
       AddLogo(*r, group);
       TBand& master = AddMaster(page, QStringLiteral("CdsCuepoRpt2"), false);
       AddBody(master, QStringLiteral("CdsCuepoRpt2"), QStringLiteral("CUE_REPT%1").arg(n));

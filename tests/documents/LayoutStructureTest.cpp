@@ -277,6 +277,22 @@ TEST_F(LayoutStructureTest, FooterTakesThePictureOrTheSealOrNothing) {
   }
 }
 
+TEST_F(LayoutStructureTest, UnreadableWatermarkStopsTheReport) {
+  Position(3, 80123789, "0815");
+  FillTables();
+  List({"0815"});
+  dm().CdsCuepoRpt->Edit();
+  dm().CdsCuepoRpt->FieldByName("RUT_MARC")->SetAsString(mark + ".no-existe.png");
+  dm().CdsCuepoRpt->Post();
+  EXPECT_THROW(Prepare(TReportId::General), report::ReportError);
+  dm().CdsCuepoRpt->Edit();
+  dm().CdsCuepoRpt->FieldByName("RUT_MARC")->Clear();
+  dm().CdsCuepoRpt->Post();
+  const TPreparedReport& r = Prepare(TReportId::General);
+  ASSERT_EQ(r.PageCount(), 1);
+  EXPECT_EQ(CountPictures(r.pages[0], kWatermark), 0);
+}
+
 TEST_F(LayoutStructureTest, GeneralWithoutLogoNeverPrintsTheLogo) {
   Position(6, 80123789, "0815");
   SetTemplate({{"IMP_LOGO", "S"}});
@@ -373,7 +389,11 @@ TEST_F(LayoutStructureTest, ExpiryNoticesPrintTheFilledPagesOnly) {
   QStringList designs;
   for (const auto& page : r.pages) designs << page.designPage;
   EXPECT_EQ(designs.count("Page1"), 2);  // a page for each row
-  EXPECT_GE(designs.count("Page2"), 1);
+  EXPECT_EQ(designs.count("Page2"), 2);  // also for the second notices
+  for (const auto& page : r.pages) {
+    const QString t = page.PlainText();
+    EXPECT_NE(t.contains("-0815 parrafo"), t.contains("-1001 parrafo")) << "one employee's notice per sheet";
+  }
   EXPECT_EQ(designs.count("Page3"), 0);
   EXPECT_TRUE(r.pages[0].PlainText().contains("AVISO1-0815"));
   EXPECT_FALSE(r.pages[0].PlainText().contains("AVISO1-1001"));
