@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 namespace quelvo::test {
 
@@ -95,6 +96,20 @@ bool RunSqlScript(QSqlDatabase& db, const QString& relativePath) {
     }
   }
   return true;
+}
+
+namespace {
+std::vector<std::function<void()>>& EndWork() {
+  static std::vector<std::function<void()>> work;
+  return work;
+}
+}  // namespace
+
+void AtTestsEnd(std::function<void()> work) { EndWork().push_back(std::move(work)); }
+
+void RunAtTestsEnd() {
+  for (auto& work : EndWork()) work();
+  EndWork().clear();
 }
 
 }  // namespace quelvo::test

@@ -2,6 +2,7 @@
 // Helpers shared by every test binary.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QImage;
 class QSqlDatabase;
@@ -43,5 +44,10 @@ TNmrpconRun RunNmrpcon(const QStringList& args);
 // ";" at the end of a line, and lines starting with "--" are comments. A
 // statement that fails is a test failure naming it; returns whether all ran.
 bool RunSqlScript(QSqlDatabase& db, const QString& relativePath);
+
+// Work to do once the binary's tests have run (while the application object
+// still exists), in the order it was asked for.
+void AtTestsEnd(std::function<void()> work);
+void RunAtTestsEnd();
 
 }  // namespace quelvo::test
