@@ -173,6 +173,11 @@ const TParsedStatement& TSqlSession::Translated(const QString& sql) {
   const auto found = mStatements.constFind(sql);
   if (found != mStatements.constEnd()) return *found;
   TParsedStatement parsed = ParseNamedParameters(TranslateStatement(sql, mBackend));
+  // One call runs one statement: PostgreSQL would run every statement of the
+  // text at once (SQLite refuses the rest), so a "SELECT ...; DELETE ..."
+  // never gets past this point on either.
+  if (parsed.severalStatements)
+    throw EServerError(QStringLiteral("La sentencia contiene más de una instrucción"));
   if (mStatements.size() >= kMaxStatements) mStatements.clear();
   return *mStatements.insert(sql, std::move(parsed));
 }
