@@ -327,11 +327,21 @@ TParsedStatement ParseNamedParameters(const QString& sql) {
   TParsedStatement r;
   const QVector<TToken> t = Tokenize(sql);
   r.sql.reserve(sql.size());
-  bool ended = false;  // a ";" ended a statement
+  // A ";" ends the statement, except inside the BEGIN ... END body of a
+  // CREATE (a trigger), where CASE ... END may nest too.
+  bool ended = false, create = false, first = true;
+  int body = 0, cases = 0;
   for (const TToken& k : t) {
     if (Significant(k)) {
       if (ended) r.severalStatements = true;
-      if (IsPunct(k, ";")) ended = true;
+      if (first) create = IsIdent(k, "CREATE");
+      first = false;
+      if (create && IsIdent(k, "BEGIN")) ++body;
+      else if (IsIdent(k, "CASE")) ++cases;
+      else if (IsIdent(k, "END")) {
+        if (cases > 0) --cases;
+        else if (body > 0) --body;
+      } else if (IsPunct(k, ";") && body == 0) ended = true;
     }
     if (k.kind == TTok::Param) {
       const QString name = k.text.mid(1);

@@ -48,7 +48,8 @@ struct TParsedStatement {
   QString sql;              // the statement with "?" for every parameter occurrence
   QStringList occurrences;  // parameter name of each "?", in order (as written, no colon)
   QStringList names;        // distinct names (case-insensitive), in order of first use
-  bool severalStatements = false;  // more than one statement (a ";" followed by more)
+  bool severalStatements = false;  // more than one statement (a ";" followed by more,
+                                   // outside a CREATE's BEGIN ... END body)
 };
 
 TParsedStatement ParseNamedParameters(const QString& sql);

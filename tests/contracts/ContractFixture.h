@@ -13,6 +13,7 @@
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
 #include "server/EmbeddedServer.h"
+#include "TestDatabase.h"
 
 namespace quelvo::test {
 

@@ -74,7 +74,10 @@ TEST(NamedParameters, ATextWithASecondStatementIsMarked) {
                {"SELECT 1 FROM T;", false},
                {"SELECT 1 FROM T ; -- fin\n", false},
                {"SELECT ';' FROM T /* ; */", false},
-               {"SELECT 1;;SELECT 2", true}};
+               {"SELECT 1;;SELECT 2", true},
+               {"CREATE TRIGGER T BEFORE INSERT ON X WHEN NEW.A = 1 BEGIN SELECT CASE WHEN 1 THEN 2 END; END", false},
+               {"CREATE TRIGGER T BEFORE INSERT ON X BEGIN SELECT 1; END; DELETE FROM X", true},
+               {"BEGIN; DELETE FROM X", true}};
   for (const auto& c : cases) EXPECT_EQ(ParseNamedParameters(c.sql).severalStatements, c.several) << c.sql;
 }
 
