@@ -66,32 +66,38 @@ QString Text(SClientDataSet& ds, const char* field) {
 
 }  // namespace
 
-void GenerarCuerpoRpt(TDtmNmRpcon& dm, const QString& workFolder) {
+bool TieneImagenes(TDtmNmRpcon& dm) {
+  SClientDataSet& documento = *dm.CdsCuepoRpt;
+  if (!documento.Active() || documento.IsEmpty()) return false;
+  TField* logo = documento.FieldByName(QStringLiteral("RUT_LOGO"));
+  return (!logo->IsNull() && !logo->AsBytes().isEmpty()) || !Text(documento, "RUT_ADIC").isEmpty() ||
+         !Text(documento, "RUT_FIR1").isEmpty() || !Text(documento, "RUT_FIR2").isEmpty();
+}
+
+QString ConImagenes(TDtmNmRpcon& dm, QString body, const QString& workFolder) {
   SClientDataSet& plantilla = *dm.QryNmPacnt;
   SClientDataSet& documento = *dm.CdsCuepoRpt;
-  const QString folder = Folder(workFolder);
+  for (const char* field : {"RUT_ADIC", "RUT_FIR1", "RUT_FIR2"}) {
+    const QString marker = Text(plantilla, field);
+    const QString local = Text(documento, field);
+    if (marker.isEmpty() || local.isEmpty()) continue;
+    // The merge writes a path into rich text escaped; a body merged before
+    // that rule may still carry it as typed.
+    richtext::ReplaceRTFStringWithJPGOrPNGImage(body, local, richtext::EscapeRtf(marker));
+    richtext::ReplaceRTFStringWithJPGOrPNGImage(body, local, marker);
+  }
+  return PasoProcesador(body, Folder(workFolder));
+}
 
-  QString body = TrimBody(dm.CuerpoReporte(plantilla.FieldByName(QStringLiteral("TEX_REPO"))->AsString()));
+void GenerarCuerpoRpt(TDtmNmRpcon& dm, const QString& workFolder) {
+  SClientDataSet& documento = *dm.CdsCuepoRpt;
+  const QString body =
+      TrimBody(dm.CuerpoReporte(dm.QryNmPacnt->FieldByName(QStringLiteral("TEX_REPO"))->AsString()));
   documento.Edit();
   try {
     TField* cuerpo = documento.FieldByName(QStringLiteral("CUE_REPT"));
     cuerpo->SetAsString(body);
-    TField* logo = documento.FieldByName(QStringLiteral("RUT_LOGO"));
-    const bool pictures = (!logo->IsNull() && !logo->AsBytes().isEmpty()) || !Text(documento, "RUT_ADIC").isEmpty() ||
-                          !Text(documento, "RUT_FIR1").isEmpty() || !Text(documento, "RUT_FIR2").isEmpty();
-    if (pictures) {
-      for (const char* field : {"RUT_ADIC", "RUT_FIR1", "RUT_FIR2"}) {
-        const QString marker = Text(plantilla, field);
-        const QString local = Text(documento, field);
-        if (marker.isEmpty() || local.isEmpty()) continue;
-        // The merge writes a path into rich text escaped; a body merged
-        // before that rule may still carry it as typed.
-        richtext::ReplaceRTFStringWithJPGOrPNGImage(body, local, richtext::EscapeRtf(marker));
-        richtext::ReplaceRTFStringWithJPGOrPNGImage(body, local, marker);
-      }
-      body = PasoProcesador(body, folder);
-      cuerpo->SetAsString(body);
-    }
+    if (TieneImagenes(dm)) cuerpo->SetAsString(ConImagenes(dm, body, workFolder));
     documento.Post();
   } catch (...) {
     documento.Cancel();

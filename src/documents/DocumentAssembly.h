@@ -26,6 +26,14 @@ inline const QString kArchivoReporteAux = QStringLiteral("ReporteAux.Rtf");
 // workFolder: empty for the module's work folder (CarpetaTrabajoModulo()).
 void GenerarCuerpoRpt(TDtmNmRpcon& dm, const QString& workFolder = QString());
 
+// Whether the document row names any picture (logo bytes, additional or
+// signature picture path): the body then goes through the normaliser pass.
+bool TieneImagenes(TDtmNmRpcon& dm);
+// A merged text with the template's additional and signature pictures in
+// place of their paths, through the normaliser by the two work files, which
+// are deleted in every outcome.
+QString ConImagenes(TDtmNmRpcon& dm, QString body, const QString& workFolder = QString());
+
 // Makes the data module's loader call GenerarCuerpoRpt for each contract
 // while a template run is active.
 void InstalarGenerarCuerpoRpt(TDtmNmRpcon& dm, const QString& workFolder = QString());

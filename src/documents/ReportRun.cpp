@@ -411,7 +411,9 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
   temporal.Close();
 
   // 6. Each contract's notices merged with its own data: every move of the
-  // list loads that contract.
+  // list loads that contract. The notices carry the template's pictures as
+  // the document body does, instead of their bare paths.
+  const bool pictures = TieneImagenes(dm);
   filtro.Off();
   for (lista.First(); !lista.Eof(); lista.Next()) {
     filtro.On(lista.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(), Unpadded(lista, QStringLiteral("NRO_CONT")));
@@ -419,7 +421,8 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
     avisos.Edit();
     for (int n = 1; n <= notices; ++n) {
       TField* f = avisos.FieldByName(QStringLiteral("CUE_REPT%1").arg(n));
-      f->SetAsString(dm.CuerpoReporte(f->AsString()));
+      const QString merged = dm.CuerpoReporte(f->AsString());
+      f->SetAsString(pictures ? ConImagenes(dm, merged, mInputs.workFolder) : merged);
     }
     avisos.Post();
   }
