@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <dlfcn.h>
 
-#include "host/FakeServer.h"
+#include "ModuleServer.h"
 #include "host/FormaProcesos.h"
 #include "host/Session.h"
 #include "module/CNmRpcon.h"
@@ -30,7 +30,7 @@ class CloseWatch : public QObject {
 
 TEST(ModuleUnload, ReleasesTheScreenFirstThenTheCaptureFormThenTheDataModules) {
   SDCOMConnection::SetDefaultServerFactory([]() {
-    auto server = std::make_unique<test::FakeServer>();
+    auto server = std::make_unique<test::ModuleServer>();
     TServerResult companies;
     companies.fields = {{"COD_EMPR", TFieldType::ftSmallint, 0}, {"NOM_EMPR", TFieldType::ftString, 80}};
     companies.rows = {{1, "INDUSTRIAS DEL VALLE S.A.S."}};
