@@ -197,12 +197,22 @@ TCaptura::TCaptura(QWidget* parent) : QDialog(parent) {
   infoRow->addWidget(LblVersion);
   layout->addWidget(info);
 
-  connect(BitBtnAceptar, &QPushButton::clicked, this, [this]() { BitBtnAceptarClick(); });
+  // What reaches an event handler is shown by the host's error display.
+  auto guarded = [](auto handler) {
+    return [handler]() {
+      try {
+        handler();
+      } catch (const std::exception& e) {
+        Application()->ShowException(e);
+      }
+    };
+  };
+  connect(BitBtnAceptar, &QPushButton::clicked, this, guarded([this]() { BitBtnAceptarClick(); }));
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { DBGrid1DblClick(); });
-  connect(CmbCampos, qOverload<int>(&QComboBox::activated), this, [this](int) { CmbCamposClick(); });
-  connect(edtBusqueda, &QLineEdit::textChanged, this, [this](const QString&) { edtBusquedaChange(); });
-  connect(SpeedButton1, &QToolButton::clicked, this, [this]() { SpeedButton1Click(); });
+  connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guarded([this]() { DBGrid1DblClick(); }));
+  connect(CmbCampos, qOverload<int>(&QComboBox::activated), this, guarded([this]() { CmbCamposClick(); }));
+  connect(edtBusqueda, &QLineEdit::textChanged, this, guarded([this]() { edtBusquedaChange(); }));
+  connect(SpeedButton1, &QToolButton::clicked, this, guarded([this]() { SpeedButton1Click(); }));
   edtBusqueda->installEventFilter(this);
 
   BitBtnAceptar->setEnabled(false);
@@ -327,6 +337,9 @@ void TCaptura::FormShow() {
 }
 
 void TCaptura::CdsTmpAfterOpen() {
+  // The list keeps its field objects from one opening to the next: start
+  // from the field names, as a fresh list shows them.
+  for (int i = 0; i < CdsTmp->FieldCount(); ++i) CdsTmp->Fields(i)->SetDisplayLabel(QString());
   if (!mTitulos.isEmpty()) {
     if (mTitulos.size() != CdsTmp->FieldCount()) {
       // Said once per lookup: the list opens more than once (its columns
