@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include "ModuleServer.h"
+#include "host/Components.h"
 #include "host/FormaProcesos.h"
 #include "host/Session.h"
 #include "module/CNmRpcon.h"
@@ -67,7 +68,9 @@ TEST(ModuleUnload, ReleasesTheScreenFirstThenTheCaptureFormThenTheDataModules) {
   }
   const QString dtmName = dtmNmRpcon->objectName();
   screen->show();
+  EXPECT_TRUE(TQPField::HayEjecutorCaptura());  // the lookup buttons use the capture form
   unload();
+  EXPECT_FALSE(TQPField::HayEjecutorCaptura());
   EXPECT_EQ(log, QStringList({"close FrmNmRpcon", "release FrmNmRpcon", "release Captura", "release " + dtmName}));
   EXPECT_EQ(WindowFromHandle(handle), nullptr);
   tamano(100, 100);  // no screen any more: nothing happens
