@@ -101,7 +101,12 @@ TEST_F(RunTest, EachTemplateKindGetsItsLayoutAndOneDocumentPerContract) {
       };
       const report::TPreparedReport& prepared = report.Prepare();
       QString all;
-      for (const report::TPreparedPage& page : prepared.pages) all += page.PlainText().toUpper();
+      for (const report::TPreparedPage& page : prepared.pages) {
+        const QString text = page.PlainText().toUpper();
+        all += text;
+        // Each contract's document starts on a page of its own.
+        EXPECT_FALSE(text.contains(surnames[0]) && text.contains(surnames[1]));
+      }
       for (const QString& s : surnames) EXPECT_TRUE(all.contains(s)) << s.toStdString();
       EXPECT_GE(prepared.PageCount(), 2);
     }
