@@ -10,7 +10,6 @@
 #include "richtext/RtfNormalizer.h"
 #include "util/FileTransfer.h"
 #include "util/Paths.h"
-#include "util/WholeFile.h"
 
 namespace quelvo::documents {
 
@@ -46,11 +45,20 @@ class TWorkFiles {
   const QString reporteAux;
 };
 
+// A work file lives only for the pass and is deleted after it, so it is not
+// synced to the disk; it is owner-only, as it holds an employee's document,
+// and a short write is an error.
+void WriteWorkFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+      file.write(bytes) != bytes.size() || !file.flush())
+    throw EFileError(QStringLiteral("No se puede escribir el archivo %1: %2").arg(path, file.errorString()));
+}
+
 // The body through the RTF normaliser, by the two work files.
 QString PasoProcesador(const QString& body, const QString& folder) {
   TWorkFiles files(folder);
-  // Owner-only: the file holds an employee's document.
-  WriteFileWhole(files.reporte, body.toUtf8(), 0600);
+  WriteWorkFile(files.reporte, body.toUtf8());
   richtext::NormalizeRtfFile(files.reporte, files.reporteAux);
   QFile in(files.reporteAux);
   if (!in.open(QIODevice::ReadOnly))

@@ -472,13 +472,14 @@ class TLayoutBuilder {
   std::unique_ptr<TReport> Vencimiento() {
     auto r = NewReport(TReportId::Vencimiento);
     mCurrent = r.get();
-    TDtmNmRpcon* dm = &mDm;
     for (int n = 1; n <= 9; ++n) {
       TReportPage& page = NewPage(*r, QStringLiteral("Page%1").arg(n), MarginFamily(mDm, TReportId::Vencimiento));
-      if (n > 1) page.PrintIf = [dm, n] { return dm->gBoPage(n); };
+      if (n > 1) page.printIfVariable = QStringLiteral("gBoPage%1").arg(n);
       AddCommonFrame(*r, page);
+      // Every notice is a letter to one employee: on each page design, each
+      // contract's notice starts a sheet of its own, never sharing it with
+      // another employee's.
       TBand& group = AddContractGroup(page, mDm.CdsCuepoRpt2);
-      group.startNewPage = n == 1;
       AddLogo(*r, group);
       TBand& master = AddMaster(page, QStringLiteral("CdsCuepoRpt2"), false);
       AddBody(master, QStringLiteral("CdsCuepoRpt2"), QStringLiteral("CUE_REPT%1").arg(n));
@@ -682,6 +683,7 @@ TMemoView& SheetLabel(TBand& b, const QString& name, const QString& text, double
   auto& m = AddText(b, name, MmRect(x, y, w, kSheetLine), text, 8, true);
   m.expandExpressions = false;
   m.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+  m.wordWrap = false;
   return m;
 }
 
@@ -754,12 +756,12 @@ std::unique_ptr<TReport> TLayoutBuilder::FchIngreso() {
   SheetValue(b, "MemoCedula", QStringLiteral("[QryNmRpcon.\"COD_EMPL\"]"), 20, 2, 30);
   SheetLabel(b, "LblExpedida", QStringLiteral("DE"), 52, 2, 6);
   SheetValue(b, "MemoExpedida", QStringLiteral("[QryExpe.\"NOM_MPIO\"]"), 58, 2, 50);
-  SheetLabel(b, "LblContrato", QStringLiteral("CONTRATO:"), 110, 2, 18);
-  SheetValue(b, "MemoContrato", QStringLiteral("[QryNmRpcon.\"NRO_CONT\"]"), 128, 2, beside - 128);
-  SheetLabel(b, "LblNombre", QStringLiteral("APELLIDOS Y NOMBRES:"), 0, 8, 36);
-  SheetValue(b, "MemoNomApeEmpl", QString(), 36, 8, beside - 36);
-  SheetLabel(b, "LblNacimiento", QStringLiteral("FECHA DE NACIMIENTO:"), 0, 14, 36);
-  SheetValue(b, "MemoNacimiento", QStringLiteral("[QryNmRpcon.\"FEC_NACI\"]"), 36, 14, 30);
+  SheetLabel(b, "LblContrato", QStringLiteral("CONTRATO:"), 110, 2, 20);
+  SheetValue(b, "MemoContrato", QStringLiteral("[QryNmRpcon.\"NRO_CONT\"]"), 130, 2, beside - 130);
+  SheetLabel(b, "LblNombre", QStringLiteral("APELLIDOS Y NOMBRES:"), 0, 8, 40);
+  SheetValue(b, "MemoNomApeEmpl", QString(), 40, 8, beside - 40);
+  SheetLabel(b, "LblNacimiento", QStringLiteral("FECHA DE NACIMIENTO:"), 0, 14, 40);
+  SheetValue(b, "MemoNacimiento", QStringLiteral("[QryNmRpcon.\"FEC_NACI\"]"), 40, 14, 26);
   SheetLabel(b, "LblCiudadNaci", QStringLiteral("CIUDAD:"), 68, 14, 14);
   SheetValue(b, "MemoCiudadNaci", QStringLiteral("[QryNaci.\"NOM_MPIO\"]"), 82, 14, beside - 82);
   // 4 and 5: the military book
@@ -801,8 +803,8 @@ std::unique_ptr<TReport> TLayoutBuilder::FchIngreso() {
   SheetValue(b, "MemoEstatura", QStringLiteral("[QryDatad.\"EST_EMPL\"] MTS"), 76, 45, 24);
   SheetLabel(b, "LblPeso", QStringLiteral("PESO:"), 104, 45, 12);
   SheetValue(b, "MemoPeso", QStringLiteral("[QryDatad.\"EST_PESO\"] KG"), 116, 45, 24);
-  SheetLabel(b, "LblPersonas", QStringLiteral("PERSONAS A CARGO:"), 0, 51, 32);
-  SheetValue(b, "MemoPersonas", QStringLiteral("[QryDatad.\"PER_CARG\"]"), 32, 51, 16);
+  SheetLabel(b, "LblPersonas", QStringLiteral("PERSONAS A CARGO:"), 0, 51, 35);
+  SheetValue(b, "MemoPersonas", QStringLiteral("[QryDatad.\"PER_CARG\"]"), 35, 51, 13);
   SheetLabel(b, "LblAtep", QStringLiteral("ATEP:"), 52, 51, 12);
   SheetValue(b, "MemoAtep", QStringLiteral("[QryDatad.\"TAR_ATEP\"] %"), 64, 51, 20);
   SheetLabel(b, "LblResidencia", QStringLiteral("RESIDENCIA:"), 0, 57, 22);
@@ -816,11 +818,11 @@ std::unique_ptr<TReport> TLayoutBuilder::FchIngreso() {
   SheetLabel(b, "LblCelular", QStringLiteral("CELULAR:"), 130, 63, 16);
   SheetValue(b, "MemoCelular", QStringLiteral("[QryDatad.\"TEL_MOVI\"]"), 146, 63, W - 146);
   SheetLabel(b, "LblFormaPago", QStringLiteral("FORMA PAGO:"), 0, 69, 22);
-  SheetValue(b, "MemoFormaPago", QStringLiteral("[QryNmPares.\"NOM_PARE\"]"), 22, 69, 40);
-  SheetLabel(b, "LblBanco", QStringLiteral("BANCO:"), 64, 69, 13);
-  SheetValue(b, "MemoBanco", QString(), 77, 69, 60);
-  SheetLabel(b, "LblCuenta", QStringLiteral("N° CUENTA:"), 139, 69, 19);
-  SheetValue(b, "MemoCuenta", QString(), 158, 69, W - 158);
+  SheetValue(b, "MemoFormaPago", QStringLiteral("[QryNmPares.\"NOM_PARE\"]"), 22, 69, 62);
+  SheetLabel(b, "LblBanco", QStringLiteral("BANCO:"), 86, 69, 13);
+  SheetValue(b, "MemoBanco", QString(), 99, 69, 50);
+  SheetLabel(b, "LblCuenta", QStringLiteral("N° CUENTA:"), 151, 69, 20);
+  SheetValue(b, "MemoCuenta", QString(), 171, 69, W - 171);
   // 13: the employment history
   SheetHeading(b, "LblHistoria", QStringLiteral("HISTORIA LABORAL"), 76, W);
   SheetBox(b, "MemoCajaHistoria", 81, 33, W);
@@ -841,9 +843,9 @@ std::unique_ptr<TReport> TLayoutBuilder::FchIngreso() {
       const double x = col == 0 ? 2 : half + 2;
       const double y = 83 + row * 6;
       const QString n = QStringLiteral("%1%2").arg(row + 1).arg(col + 1);
-      SheetLabel(b, QStringLiteral("LblHistoria") + n, QString::fromUtf8(history[row][col].label), x, y, 30);
-      auto& v = SheetValue(b, QStringLiteral("MemoHistoria") + n, QString::fromUtf8(history[row][col].expression), x + 30, y,
-                           half - 34);
+      SheetLabel(b, QStringLiteral("LblHistoria") + n, QString::fromUtf8(history[row][col].label), x, y, 33);
+      auto& v = SheetValue(b, QStringLiteral("MemoHistoria") + n, QString::fromUtf8(history[row][col].expression), x + 33, y,
+                           half - 37);
       if (row == 4 && col == 1) v.displayFormat = report::TDisplayFormat::Number(QStringLiteral("$ #,##0"));
     }
   // 14: the funds and the signature
@@ -871,7 +873,7 @@ std::unique_ptr<TReport> TLayoutBuilder::FchIngreso() {
 
   // The block's own values, taken once per block (see TBloqueFicha).
   b.BeforePrint = [cat, dm](TBand& band) {
-    const auto& ficha = cat->TomarBloqueFicha(true);
+    const auto& ficha = cat->TomarBloqueFicha();
     Memo(band, QStringLiteral("MemoNomApeEmpl")).text = ficha.nomApeEmpl;
     Memo(band, QStringLiteral("MemoBanco")).text = ficha.banco;
     Memo(band, QStringLiteral("MemoCuenta")).text = ficha.cuenta;
@@ -983,27 +985,33 @@ bool TReportCatalogue::frxRptContrato2GetValue(const QString& name, QVariant& va
 bool TReportCatalogue::frxRptFchIngresoGetValue(const QString& name, QVariant& value) {
   if (CommonValue(mDm, name, value)) return true;
   if (name == QLatin1String("gStNomApeEmpl")) {
-    value = TomarBloqueFicha(false).nomApeEmpl;
+    value = TomarBloqueFicha().nomApeEmpl;
     return true;
   }
   for (int i = 0; i < 5; ++i)
     if (name == QStringLiteral("gSt") + QLatin1String(kTiposEntidadFondos[i])) {
-      value = TomarBloqueFicha(false).fondos[size_t(i)];
+      value = TomarBloqueFicha().fondos[size_t(i)];
       return true;
     }
   return false;
 }
 
-const TFichaBloque& TReportCatalogue::TomarBloqueFicha(bool refresh) {
+const TFichaBloque& TReportCatalogue::TomarBloqueFicha() {
   TFichaBloque& f = mImpl->ficha;
   const SClientDataSet* c = mDm.QryNmRpcon;
   const QString key = LlaveContrato(FieldValue(c, "COD_EMPL"), FieldValue(c, "NRO_CONT"));
-  if (!refresh && f.valid && f.key == key) return f;
+  // The loader leaves the bank accounts open for each contract it loads;
+  // once a fund name has reopened the query, the block's values are those
+  // already taken.
+  const TParam* type = mDm.QryNmCuent->Params()->FindParam(QStringLiteral("P_TIP_ENTI"));
+  const bool freshlyLoaded = mDm.QryNmCuent->Active() && type && type->AsString() == QLatin1String("BAN");
+  if (f.valid && f.key == key && !freshlyLoaded) return f;
   f = TFichaBloque{};
   f.key = key;
   f.nomApeEmpl = Trimmed(c, "APE_EMPL") + QLatin1Char(' ') + Trimmed(c, "NOM_EMPL");
-  // The bank line reads the account query as the loader left it (type
-  // "BAN"); only then do the fund names reopen it for their own types.
+  // The bank line first, from the bank accounts; only then do the fund
+  // names reopen the query for their own types.
+  if (!freshlyLoaded) AbrirCuentas(mDm, QStringLiteral("BAN"));
   f.banco = FieldText(mDm.QryNmCuent, "NOM_ENTI");
   f.cuenta = FieldText(mDm.QryNmCuent, "NRO_CUEN");
   for (int i = 0; i < 5; ++i) f.fondos[size_t(i)] = NombreEntidad(mDm, QString::fromLatin1(kTiposEntidadFondos[i]));

@@ -95,9 +95,9 @@ class TReportCatalogue {
   // The same for every page a run adjusts, with the family's default margins.
   void AjustarMargenes(TReportId id);
 
-  // The intake sheet's block values of the current contract; refresh takes
-  // them again (the block does so once each time it prints).
-  const TFichaBloque& TomarBloqueFicha(bool refresh);
+  // The intake sheet's block values of the current contract, taken on the
+  // first request after the contract was loaded and kept for every later one.
+  const TFichaBloque& TomarBloqueFicha();
 
   struct Impl;  // the layouts and their data set bindings
 

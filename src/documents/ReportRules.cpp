@@ -104,7 +104,7 @@ QString LlaveContrato(const Variant& codEmpl, const Variant& nroCont) {
   return employee + QLatin1Char(' ') + (VarIsEmptyOrNull(nroCont) ? QString() : VarToStr(nroCont));
 }
 
-QString NombreEntidad(TDtmNmRpcon& dm, const QString& tipEnti) {
+void AbrirCuentas(TDtmNmRpcon& dm, const QString& tipEnti) {
   SClientDataSet& cuentas = *dm.QryNmCuent;
   SClientDataSet& contrato = *dm.QryNmRpcon;
   cuentas.Close();
@@ -121,6 +121,11 @@ QString NombreEntidad(TDtmNmRpcon& dm, const QString& tipEnti) {
   else numero->SetAsString(VarToStr(key));
   cuentas.ParamByName(QStringLiteral("P_TIP_ENTI"))->SetAsString(tipEnti);
   cuentas.Open();
+}
+
+QString NombreEntidad(TDtmNmRpcon& dm, const QString& tipEnti) {
+  AbrirCuentas(dm, tipEnti);
+  SClientDataSet& cuentas = *dm.QryNmCuent;
   if (cuentas.IsEmpty()) return QString();
   cuentas.First();
   TField* name = cuentas.FieldByName(QStringLiteral("NOM_ENTI"));

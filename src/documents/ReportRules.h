@@ -74,6 +74,9 @@ QString LlaveContrato(const Variant& codEmpl, const Variant& nroCont);
 // sheet reads them.
 inline const char* const kTiposEntidadFondos[] = {"EPS", "AFP", "ARP", "CCF", "AFC"};
 
+// Reopens QryNmCuent on the current contract's accounts of one type.
+void AbrirCuentas(TDtmNmRpcon& dm, const QString& tipEnti);
+
 // The entity name of the current contract's account of one type: reopens
 // QryNmCuent for that type and returns NOM_ENTI of its first row (empty when
 // there is none). The query keeps that type's rows afterwards.
