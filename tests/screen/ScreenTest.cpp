@@ -204,6 +204,19 @@ TEST_F(ScreenTest, TemplateRunOfTheSecondCompanyShowsOneDocumentPerContract) {
   EXPECT_EQ(screen->EdtCodTrep->text(), "");
   EXPECT_EQ(screen->EdtNomTrep->text(), "");
 
+  // Pasted text is not filtered: a code that is not a whole number is shown
+  // as an error and opens no template.
+  screen->EdtCodTrep->setText("1x");
+  EXPECT_EQ(errors, QStringList{"'1x' no es un número entero válido"});
+  errors.clear();
+  screen->EdtCodTrep->setText("1");
+
+  // A lookup the user cancels leaves the code as it was.
+  AlAbrirModal<TCaptura>([](TCaptura* f) { QTimer::singleShot(30, f, [f]() { f->reject(); }); });
+  QTest::mouseClick(screen->QPFieldCodTrep, Qt::LeftButton);
+  EXPECT_EQ(screen->EdtCodTrep->text(), "1");
+  screen->EdtCodTrep->clear();
+
   // The code picked from the lookup list: only this company's templates.
   QStringList listed;
   AlAbrirModal<TCaptura>([&](TCaptura* f) {
