@@ -1,5 +1,9 @@
 #include "TestSupport.h"
 
+#include <sys/mount.h>
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <QSqlError>
@@ -95,6 +99,38 @@ bool RunSqlScript(QSqlDatabase& db, const QString& relativePath) {
     }
   }
   return true;
+}
+
+bool MissingToolIsFailure() { return qEnvironmentVariable("CI").trimmed().compare("true", Qt::CaseInsensitive) == 0; }
+
+TSmallFileSystem::TSmallFileSystem(qint64 bytes, bool readOnly) {
+  mPath = NewTempDir(QStringLiteral("fs"));
+  const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+  if (::mount("tmpfs", mPath.toLocal8Bit().constData(), "tmpfs", readOnly ? MS_RDONLY : 0, options.constData()) != 0) {
+    mWhy = QString::fromLocal8Bit(std::strerror(errno));
+    return;
+  }
+  mMounted = true;
+}
+
+TSmallFileSystem::~TSmallFileSystem() {
+  if (mMounted) ::umount2(mPath.toLocal8Bit().constData(), MNT_DETACH);
+}
+
+void TSmallFileSystem::Fill() {
+  QFile f(mPath + QStringLiteral("/.relleno"));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
+  const QByteArray block(4096, 'x');
+  while (f.write(block) == block.size()) {
+  }
+  // What is left is less than a block: filled byte by byte.
+  while (f.write("x", 1) == 1) {
+  }
+}
+
+bool TSmallFileSystem::SetReadOnly(bool readOnly) {
+  if (!mMounted) return false;
+  return ::mount("tmpfs", mPath.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
 }
 
 }  // namespace quelvo::test

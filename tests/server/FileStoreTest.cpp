@@ -92,6 +92,7 @@ TEST_F(FileStoreTest, GenericRoundTripThroughTheServer) {
   s.databasePath = base + "/db.sqlite";
   s.fileStoreRoot = root;
   s.outboxDir = base + "/outbox";
+  s.createSchema = true;
   auto server = CreateEmbeddedServer(s);
 
   QByteArray bytes;

@@ -3,6 +3,8 @@
 // few provider opens.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -116,7 +118,7 @@ class PrivateCluster {
 TEST(PostgresServer, SchemaDemoDataAndProvidersRunOnPostgres) {
   PrivateCluster cluster;
   QString why;
-  if (!cluster.Start(why)) GTEST_SKIP() << "Sin PostgreSQL para la prueba: " << why.toStdString();
+  if (!cluster.Start(why)) QUELVO_SKIP_WITHOUT_TOOL("Sin PostgreSQL para la prueba: " << why.toStdString());
 
   QTemporaryDir files;
   TServerSettings s;

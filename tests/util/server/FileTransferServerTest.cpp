@@ -24,6 +24,7 @@ class FileTransferServer : public ::testing::Test {
     settings.databasePath = root + "/db/Quelvo.sqlite";
     settings.fileStoreRoot = root + "/Archivos";
     settings.outboxDir = root + "/Salida";
+    settings.createSchema = true;
     sRoot = new QString(root);
     try {
       sServer = CreateEmbeddedServer(settings).release();
