@@ -1,5 +1,6 @@
 #include "server/SqlSession.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QDateTime>
@@ -111,6 +112,35 @@ class TSqliteDeadline {
   sqlite3* mDb;
   QDeadlineTimer mDeadline;
 };
+
+PGconn* PostgresHandle(const QSqlDatabase& db) {
+  const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+  // Qt names the handle by the structure libpq declares (pg_conn).
+  if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return nullptr;
+  return *static_cast<PGconn* const*>(h.constData());
+}
+
+// The text Qt's PostgreSQL driver sends after "PREPARE name AS ": every "?"
+// outside quotes becomes $1, $2, ... (the driver's own rule, repeated here so
+// that the check below parses exactly the text that will run).
+QString PostgresPreparedText(const QString& query) {
+  QString out;
+  out.reserve(query.size() + 16);
+  QChar closing;
+  int count = 0;
+  for (QChar ch : query) {
+    if (!closing.isNull()) {
+      if (ch == closing) closing = QChar();
+      out += ch;
+    } else if (ch == '?') {
+      out += '$' + QString::number(++count);
+    } else {
+      if (ch == '\'' || ch == '"' || ch == '`') closing = ch;
+      out += ch;
+    }
+  }
+  return out;
+}
 
 QString TimeLimitMessage(int timeoutMs) {
   return QStringLiteral("La consulta superó el tiempo máximo de %1 segundos y se detuvo; acótela")
@@ -347,6 +377,24 @@ void TSqlSession::Bind(QSqlQuery& q, const TParsedStatement& parsed, const TServ
 }
 
 void TSqlSession::CheckReadsOnly(const QString& translatedSql) const {
+  if (mBackend == TSqlBackend::Postgres) {
+    // Qt's driver prepares with "PREPARE name AS <text>" in a plain query,
+    // where "SELECT 1; COMMIT; DROP TABLE ..." would run all three. The
+    // server parses the same text as one prepared statement (the unnamed
+    // one, never run), which it refuses when it holds several.
+    PGconn* conn = PostgresHandle(mDb);
+    if (!conn) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión PostgreSQL"));
+    PGresult* r = PQprepare(conn, "", PostgresPreparedText(translatedSql).toUtf8().constData(), 0, nullptr);
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QString text = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : QString();
+    if (r) PQclear(r);
+    // 42601 with this text: several statements in one prepared statement.
+    if (!ok && state && qstrcmp(state, "42601") == 0 && text.contains(QLatin1String("multiple commands")))
+      throw EServerError(kOneStatement);
+    if (!ok) throw EServerError(text.isEmpty() ? QStringLiteral("La consulta no se pudo preparar") : text);
+    return;
+  }
   sqlite3* db = SqliteHandle(mDb);
   if (!db) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión SQLite"));
   const QByteArray text = translatedSql.toUtf8();
@@ -401,7 +449,7 @@ TServerResult TSqlSession::SelectReadOnly(const QString& sql, const TServerParam
 
 TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, const TReadLimits* limits) {
   const TParsedStatement parsed = Translated(sql);
-  if (limits && mBackend == TSqlBackend::Sqlite && !mReadOnlyChecked.contains(parsed.sql)) {
+  if (limits && !mReadOnlyChecked.contains(parsed.sql)) {
     CheckReadsOnly(parsed.sql);
     if (mReadOnlyChecked.size() >= kMaxStatements) mReadOnlyChecked.clear();
     mReadOnlyChecked.insert(parsed.sql);
@@ -416,6 +464,8 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
     // 57014: PostgreSQL cancelled the statement (its statement_timeout).
     if (deadline.Expired() || (timeoutMs > 0 && e.nativeErrorCode() == QLatin1String("57014")))
       throw EServerError(TimeLimitMessage(timeoutMs));
+    // 25006: PostgreSQL refused a write in the read-only transaction.
+    if (limits && e.nativeErrorCode() == QLatin1String("25006")) throw EServerError(kOnlyReads);
     Fail(e, QString());
   };
   if (!q.exec()) failed(q.lastError());

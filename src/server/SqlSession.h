@@ -55,8 +55,8 @@ class TSqlSession {
   // The same for a statement from outside that must only read: exactly one
   // statement that returns rows and changes nothing, checked by the database
   // itself (SQLite's read-only verdict of the prepared statement; on
-  // PostgreSQL a read-only transaction and a prepared, hence single,
-  // statement), within the given bounds. Raises EServerError with a Spanish
+  // PostgreSQL a read-only transaction and the server's parse of the text as
+  // one prepared statement), within the given bounds. Raises EServerError with a Spanish
   // message otherwise.
   TServerResult SelectReadOnly(const QString& sql, const TServerParams& params, const TReadLimits& limits);
   // The same for statements without rows; returns the rows affected.
@@ -104,8 +104,9 @@ class TSqlSession {
   void Bind(class QSqlQuery& q, const TParsedStatement& parsed, const TServerParams& params);
   TServerResult Run(const QString& sql, const TServerParams& params, const TReadLimits* limits);
   TServerResult RunReadOnly(const QString& sql, const TServerParams& params, const TReadLimits& limits);
-  // SQLite: refuses a text of several statements, or one that writes or
-  // returns no rows, before it is prepared for use.
+  // Refuses a text of several statements before it is prepared for use;
+  // on SQLite also one that writes or returns no rows (PostgreSQL refuses
+  // those in its read-only transaction).
   void CheckReadsOnly(const QString& translatedSql) const;
   [[noreturn]] void Fail(const class QSqlError& e, const QString& context) const;
 
