@@ -88,8 +88,8 @@ void ArregloAArchivo(const QString& archivo, const Variant& arreglo) {
   // another program holds is refused untouched; the new content then
   // replaces it whole (a full disk leaves the old file as it was).
   if (QFileInfo::exists(archivo)) {
-    if (!file.open(QIODevice::ReadWrite))
-      throw EFileError(QStringLiteral("No se puede crear el archivo \"%1\": %2").arg(archivo, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly))
+      throw EFileError(QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(archivo, file.errorString()));
   }
   std::optional<TExclusiveLock> lock;
   if (file.isOpen()) lock.emplace(file);
