@@ -55,6 +55,8 @@ class TFileLock {
  public:
   explicit TFileLock(const QString& path) {
     mFd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // A lock file already there locks as well when it cannot be written.
+    if (mFd < 0 && (errno == EROFS || errno == EACCES)) mFd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (mFd < 0)
       throw EServerError(QStringLiteral("No se pudo crear el archivo de bloqueo \"%1\": %2").arg(path, SystemErrorText(errno)));
     while (::flock(mFd, LOCK_EX) != 0) {

@@ -285,6 +285,23 @@ void TSqlSession::DropPreparedQueries() {
 void TSqlSession::Fail(const QSqlError& e, const QString& context) const {
   QString message = e.databaseText().trimmed();
   if (message.isEmpty()) message = e.text().trimmed();
+  if (mBackend == TSqlBackend::Sqlite) {
+    // The faults of the file itself, said in Spanish (SQLite's text kept).
+    // The code, or (errors of a commit carry none) SQLite's own text of it.
+    bool numeric = false;
+    int code = e.nativeErrorCode().toInt(&numeric) & 0xFF;
+    if (!numeric) {
+      for (int c : {SQLITE_FULL, SQLITE_READONLY, SQLITE_BUSY, SQLITE_LOCKED, SQLITE_IOERR, SQLITE_CANTOPEN})
+        if (message.contains(QLatin1String(sqlite3_errstr(c)))) code = c;
+    }
+    QString cause;
+    if (code == SQLITE_FULL) cause = QStringLiteral("No hay espacio en el disco");
+    else if (code == SQLITE_READONLY) cause = QStringLiteral("La base de datos es de solo lectura");
+    else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) cause = QStringLiteral("La base de datos está bloqueada por otro proceso");
+    else if (code == SQLITE_IOERR) cause = QStringLiteral("Error de entrada/salida del dispositivo");
+    else if (code == SQLITE_CANTOPEN) cause = QStringLiteral("No se puede abrir el archivo de la base de datos");
+    if (!cause.isEmpty()) message = cause + QStringLiteral(" (") + message + ')';
+  }
   if (!context.isEmpty()) message = context + message;
   throw EServerError(message);
 }

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <cerrno>
 #include <cstring>
 
@@ -117,12 +118,17 @@ TSmallFileSystem::~TSmallFileSystem() {
   if (mMounted) ::umount2(mPath.toLocal8Bit().constData(), MNT_DETACH);
 }
 
-void TSmallFileSystem::Fill() {
+void TSmallFileSystem::Fill(qint64 leaveBytes) {
   QFile f(mPath + QStringLiteral("/.relleno"));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
+  auto available = [&] {
+    struct statvfs st;
+    return ::statvfs(mPath.toLocal8Bit().constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize) : 0;
+  };
   const QByteArray block(4096, 'x');
-  while (f.write(block) == block.size()) {
+  while (available() > leaveBytes + block.size() && f.write(block) == block.size()) {
   }
+  if (leaveBytes > 0) return;
   // What is left is less than a block: filled byte by byte.
   while (f.write("x", 1) == 1) {
   }

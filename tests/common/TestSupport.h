@@ -64,9 +64,9 @@ class TSmallFileSystem {
   bool Mounted() const { return mMounted; }
   const QString& Why() const { return mWhy; }
   const QString& Path() const { return mPath; }
-  // Fills the free space with a file of its own, so the next write fails
-  // with "No hay espacio en el disco".
-  void Fill();
+  // Fills the free space with a file of its own (but leaveBytes), so the
+  // next write (larger than that) fails with "No hay espacio en el disco".
+  void Fill(qint64 leaveBytes = 0);
   // Makes a mounted file system read-only (or writable again).
   bool SetReadOnly(bool readOnly);
 
