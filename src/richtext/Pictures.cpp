@@ -107,7 +107,13 @@ void Bmp2Jpeg(const QString& BmpFileName, const QString& JpgFileName) {
   if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
     throw EFileError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") +
                      writer.errorString());
-  WriteFileWhole(JpgFileName, jpeg);
+  try {
+    WriteFileWhole(JpgFileName, jpeg);
+  } catch (const EFileError& e) {
+    // The message names the JPEG first, then the cause.
+    throw EFileError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") +
+                     e.Message().section(QStringLiteral("\": "), -1));
+  }
 }
 
 QString NombreJpgDeBmp(const QString& fileName) {
