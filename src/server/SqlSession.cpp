@@ -237,6 +237,7 @@ void TSqlSession::UseWriteAheadLog() {
 }
 
 TSqlSession::~TSqlSession() {
+  mParked.clear();
   DropPreparedQueries();
   if (mDb.isOpen()) mDb.close();
   mDb = QSqlDatabase();
@@ -453,6 +454,7 @@ TServerResult TSqlSession::SelectReadOnly(const QString& sql, const TServerParam
     QSqlQuery rollback(mDb);
     rollback.exec(QStringLiteral("ROLLBACK"));
     mInTransaction = false;
+    mParked.clear();
   };
   try {
     TServerResult r = Run(sql, params, &limits);
@@ -472,6 +474,17 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
     mReadOnlyChecked.insert(parsed.sql);
   }
   std::unique_ptr<TCachedQuery> cached = TakeQuery(parsed.sql);
+  // A PostgreSQL query that fails inside a transaction is kept until the
+  // transaction has ended: freeing its prepared statement in the aborted
+  // transaction would fail and leave the statement on the server.
+  struct TParkOnFailure {
+    TSqlSession& session;
+    std::unique_ptr<TCachedQuery>& query;
+    ~TParkOnFailure() {
+      if (query && session.mBackend == TSqlBackend::Postgres && session.mInTransaction)
+        session.mParked.push_back(std::move(query));
+    }
+  } park{*this, cached};
   QSqlQuery& q = cached->query;
   Bind(q, parsed, params);
   const int timeoutMs = limits ? limits->timeoutMs : 0;
@@ -738,6 +751,7 @@ void TSqlSession::Rollback() {
   QSqlDatabase db = QSqlDatabase::database(mConnection);
   db.rollback();
   mInTransaction = false;
+  mParked.clear();
 }
 
 }  // namespace quelvo

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <list>
 #include <memory>
+#include <vector>
 #include <QString>
 #include <QVariant>
 
@@ -120,6 +121,7 @@ class TSqlSession {
   // Most recently used first.
   std::list<std::unique_ptr<TCachedQuery>> mQueries;
   QHash<QString, std::list<std::unique_ptr<TCachedQuery>>::iterator> mQueryIndex;
+  std::vector<std::unique_ptr<TCachedQuery>> mParked;  // failed in the open transaction
 };
 
 }  // namespace quelvo
