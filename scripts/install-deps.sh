@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libquazip1-qt6-dev libfreexl-dev libcurl4-openssl-dev libsqlite3-dev libpq-dev
   sqlite3 postgresql
-  poppler-utils python3-aiosmtpd
+  poppler-utils python3-aiosmtpd openssl
   fonts-liberation fonts-liberation2 fonts-dejavu-core
 )
 missing=()

@@ -14,6 +14,7 @@
 
 #include "server/DemoData.h"
 #include "server/EmbeddedServerImpl.h"
+#include "server/MailJournal.h"
 #include "server/ProviderRegistry.h"
 #include "util/DateTime.h"
 #include "util/WholeFile.h"
@@ -101,6 +102,7 @@ TEmbeddedServer::TEmbeddedServer(const TServerSettings& settings)
                              .arg(sqlite ? mSettings.databasePath : mSettings.pgDatabase));
     CreateDatabase();
   }
+  EnsureMailJournal(*mSession);
 }
 
 void TEmbeddedServer::PrepareDemoDatabase() {

@@ -19,6 +19,10 @@ struct TServerSettings {
   int pgPort = 5432;
   QString fileStoreRoot;  // root of the server file store (Generic); created when missing
   QString outboxDir;      // where EnvioCorreo writes its .eml messages; created when missing
+  // The server's settings file, whose [Correo] section is its SMTP setting
+  // (server/MailSettings.h); empty: $QUELVO_HOME/Servidor/Servidor.ini.
+  // Without one, mail goes to the outbox.
+  QString mailSettingsFile;
   // The demo database: created with the schema and the demo data set on
   // first use, and built again when it comes from older demo files (SQLite:
   // into a temporary file under a lock, then renamed into place).
