@@ -7,12 +7,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMutex>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>
 
 #include "util/Paths.h"
+#include "util/WholeFile.h"
 
 namespace quelvo::richtext {
 
@@ -99,13 +100,19 @@ void Bmp2Jpeg(const QString& BmpFileName, const QString& JpgFileName) {
   // bitmap: it raises a file error naming the JPEG, so the user is not told
   // that a sound bitmap is corrupt. The JPEG is written to a temporary file
   // and renamed, so a failed write never leaves a truncated picture behind.
-  QSaveFile file(JpgFileName);
-  QImageWriter writer(&file, "jpeg");
-  const bool written = file.open(QIODevice::WriteOnly) && writer.write(image.convertToFormat(QImage::Format_RGB32));
-  if (!written || !file.commit()) {
-    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-    file.cancelWriting();
-    throw EFileError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") + reason);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
+    throw EFileError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") +
+                     writer.errorString());
+  try {
+    WriteFileWhole(JpgFileName, jpeg);
+  } catch (const EFileError& e) {
+    // The message names the JPEG first, then the cause.
+    throw EFileError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") +
+                     e.Message().section(QStringLiteral("\": "), -1));
   }
 }
 

@@ -45,6 +45,7 @@ class MergeTest : public ::testing::Test {
     settings.fileStoreRoot = dir + "/files";
     settings.outboxDir = dir + "/outbox";
     settings.createDemoData = false;
+    settings.createSchema = true;
     sServer = CreateEmbeddedServer(settings).release();
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
@@ -182,7 +183,7 @@ TEST_F(MergeTest, TemplatesMergeToTheirExpectedFiles) {
 
 TEST_F(MergeTest, CommandLinePrintsTheMergedTemplate) {
   const QString program = QStringLiteral(QUELVO_BINARY_DIR "/bin/nmrpcon");
-  if (!QFile::exists(program)) GTEST_SKIP() << "nmrpcon is not built";
+  if (!QFile::exists(program)) QUELVO_SKIP_WITHOUT_TOOL("nmrpcon is not built");
   QProcess p;
   p.start(program, {"merge", "--template", "3", "--employee", "79123456", "--contract", "C-001", "--company", "1",
                     "--database", sDatabasePath});

@@ -52,6 +52,7 @@ class MergeSecondTest : public ::testing::Test {
     settings.fileStoreRoot = dir + "/files";
     settings.outboxDir = dir + "/outbox";
     settings.createDemoData = false;
+    settings.createSchema = true;
     sServer = CreateEmbeddedServer(settings).release();
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
