@@ -23,7 +23,9 @@ inline int PixelsToTwips(double px) { return static_cast<int>(px * kTwipsPerPixe
 
 // The bytes of the picture of an image format: the embedded file when the
 // reader kept it, else the image resource encoded as PNG. kind receives
-// "png" or "jpeg". Empty when the document has no such picture.
+// "png", "jpeg", or "emf" / "wmf" for a metafile kept as it was embedded
+// (its image resource is the metafile drawn). Empty when the document has no
+// such picture.
 QByteArray PictureBytes(const QTextDocument& doc, const QTextImageFormat& format, QByteArray* kind);
 
 // The decoded picture of an image format (null when there is none).

@@ -40,9 +40,6 @@ const QString kBorders =
 
 QString ReadUtf8(const QString& path) { return QString::fromUtf8(test::ReadFileBytes(path)); }
 
-// A fixed-width column's text keeps its padding blanks.
-QString Pad(const char* s, int width) { return QString::fromUtf8(s).leftJustified(width, ' '); }
-
 class MergeSecondTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -330,8 +327,8 @@ TEST_F(MergeSecondTest, PositionPlaceholdersOfAContract) {
                               "B|Unidad de rutas|Grupo nocturno|012|Carrera administrativa|5|1|Auxilio de transporte|"
                               "Auxilio de alimentación|Carrera|Conducir los buses de la ruta|"
                               "Funciones de la planta anterior|Escala histórica|Trabajo Remoto|Moviles|52987654|"
-                              "Ana Lucía Müller Ñáñez|RV   |") + Pad("Renuncia voluntaria", 40) +
-                QString::fromUtf8("|2|Turno de la mañana|7|Área de transporte"));
+                              "Ana Lucía Müller Ñáñez|RV|Renuncia voluntaria|2|Turno de la mañana|7|"
+                              "Área de transporte"));
   // Without a work centre, area, plan or boss: zeros and empty texts, and no area query.
   EXPECT_EQ(Position(kAnalyst, "C-002", "<<codcenp>>|<<nomcenp>>|<<nmbdpce>>|<<nmbmce>>|<<jefinme>>|<<nomarea>>|"
                                         "<<codare2>>|<<funpla>>|<<codgtur>>"),
@@ -342,11 +339,10 @@ TEST_F(MergeSecondTest, LevelNamesFollowTheChainOfAncestors) {
   // Node at level 5, parent at level 3, grandparent at level 1.
   EXPECT_EQ(Position(kDriver, "C-001",
                      "7[<<nomniv7>>]6[<<nomniv6>>]5[<<nomniv5>>]4[<<nomniv4>>]3[<<nomniv3>>]2[<<nomniv2>>]1[<<nomniv1>>]"),
-            "7[]6[]5[" + Pad(" Coordinación {Norte} ", 90) + "]4[]3[" + Pad("Dirección de Operaciones", 90) +
-                "]2[]1[" + Pad("Gerencia General", 90) + "]");
+            QString::fromUtf8("7[]6[]5[ Coordinación {Norte}]4[]3[Dirección de Operaciones]2[]1[Gerencia General]"));
   // Only level 3 in the template: the walk still moves up through level 5.
-  EXPECT_EQ(Position(kDriver, "C-001", "<<nomniv3>>"), Pad("Dirección de Operaciones", 90));
-  EXPECT_EQ(Position(kDriver, "C-001", "<<nomniv1>>"), Pad("Gerencia General", 90));
+  EXPECT_EQ(Position(kDriver, "C-001", "<<nomniv3>>"), QString::fromUtf8("Dirección de Operaciones"));
+  EXPECT_EQ(Position(kDriver, "C-001", "<<nomniv1>>"), QString("Gerencia General"));
   // A level placeholder with other capitals is not found by the presence test.
   EXPECT_EQ(Position(kDriver, "C-001", "<<NOMNIV5>>"), "<<NOMNIV5>>");
 }
@@ -383,10 +379,9 @@ TEST_F(MergeSecondTest, MarkersPicturesAndCodedMarkers) {
       "<<imfir2g>>|<<mraguag>><<dotcion>><<itemchk>>|<<codcont 3>>a<<codcont 3>>|<<nomcont 15>>|"
       "<<valcont 3>>,<<valcont 7>>,<<valcont 9>>,<<valcont_3>>|<<conpagE>>";
   EXPECT_EQ(Markers(kDriver, "C-001", text),
-            "<b>X</b>|Reglamento interno de trabajo" + QString(71, ' ') +
+            "<b>X</b>|Reglamento interno de trabajo"
                 "-15|D:\\Quelvo\\Plantillas\\logo.png|D:\\Quelvo\\Plantillas\\sello.jpg|D:\\Quelvo\\Firmas\\firma1.jpg|"
-                "D:\\Quelvo\\Firmas\\firma2.png||a|15|Ruta 45" + QString(13, ' ') + ",Nocturno {B}" +
-                QString(8, ' ') + ",,<<valcont_3>>|");
+                "D:\\Quelvo\\Firmas\\firma2.png||a|15|Ruta 45,Nocturno {B},,<<valcont_3>>|");
   EXPECT_EQ(sDm->gStconpagE, "S");
   EXPECT_TRUE(sDm->gStconpagP.isEmpty());
   // Without the document marker its name and number stay; a second code stays too.
