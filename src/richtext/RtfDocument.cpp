@@ -34,7 +34,18 @@ QImage PictureImage(const QTextDocument& doc, const QTextImageFormat& format) {
   return {};
 }
 
+QUrl MetafileUrl(const QString& imageName) { return QUrl(imageName + QStringLiteral("#metafile")); }
+
 QByteArray PictureBytes(const QTextDocument& doc, const QTextImageFormat& format, QByteArray* kind) {
+  const QVariant metafile = doc.resource(QTextDocument::UserResource, MetafileUrl(format.name()));
+  if (metafile.userType() == QMetaType::QByteArray) {
+    const QByteArray bytes = metafile.toByteArray();
+    const QByteArray k = KindOfBytes(bytes);
+    if (k == "emf" || k == "wmf") {
+      if (kind) *kind = k;
+      return bytes;
+    }
+  }
   const QVariant raw = doc.resource(QTextDocument::UserResource, QUrl(format.name()));
   if (raw.userType() == QMetaType::QByteArray) {
     const QByteArray bytes = raw.toByteArray();

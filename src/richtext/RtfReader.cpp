@@ -511,7 +511,7 @@ class Builder {
 struct PictureState {
   QByteArray bytes;
   int nibble = -1;
-  QByteArray kind;  // "png", "jpeg", "dib", "emf", "wmf", "other", or empty (not shown)
+  QByteArray kind;  // "png", "jpeg", "dib", "emf", "wmf", another kind's keyword, or empty (not shown)
   int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
 };
 
@@ -910,7 +910,7 @@ void Reader::HandleWord(const Token& t) {
         case Kw::DibBlip: pict_.kind = "dib"; break;
         case Kw::EmfBlip: pict_.kind = "emf"; break;
         case Kw::WmfBlip: pict_.kind = "wmf"; break;
-        case Kw::OtherBlip: pict_.kind = "other"; break;
+        case Kw::OtherBlip: pict_.kind = t.word; break;  // named in a warning when it cannot be drawn
         case Kw::PicW: pict_.picw = t.param; break;
         case Kw::PicH: pict_.pich = t.param; break;
         case Kw::PicWGoal: pict_.goalw = t.param; break;
@@ -1244,10 +1244,18 @@ void Reader::AddPicture(const QImage& image, const QSizeF& display, const QByteA
   const QByteArray suffix = kind == "jpeg" ? "jpg" : kind == "emf" || kind == "wmf" ? kind : "png";
   const QString name = QStringLiteral("rtfimage:%1.%2").arg(++pictures_).arg(QString::fromLatin1(suffix));
   const QUrl url(name);
-  doc_->addResource(QTextDocument::ImageResource, url, image);
-  // The file's own bytes, so that writing the document again keeps the
-  // picture as it was embedded.
-  if (!bytes.isEmpty()) doc_->addResource(QTextDocument::UserResource, url, bytes);
+  // The document keeps one resource per name: a PNG or JPEG file's own bytes
+  // (which Qt decodes when it paints), else the decoded picture, and a
+  // metafile's bytes under their own name beside its drawing; so writing the
+  // document again keeps the picture as it was embedded.
+  const bool metafile = kind == "emf" || kind == "wmf";
+  if (!bytes.isEmpty() && !metafile) {
+    doc_->addResource(QTextDocument::ImageResource, url, image);
+    doc_->addResource(QTextDocument::UserResource, url, bytes);
+  } else {
+    doc_->addResource(QTextDocument::ImageResource, url, image);
+    if (!bytes.isEmpty()) doc_->addResource(QTextDocument::UserResource, MetafileUrl(name), bytes);
+  }
   QTextImageFormat format;
   format.setName(name);
   format.setWidth(display.width());
