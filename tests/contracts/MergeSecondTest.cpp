@@ -5,6 +5,8 @@
 // positioned on a contract exactly as a run positions it.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTextDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,6 +21,8 @@
 #include "contracts/MergeTables.h"
 #include "contracts/MergeValues.h"
 #include "host/ClientDataSet.h"
+#include "richtext/Pictures.h"
+#include "richtext/RtfReader.h"
 #include "host/DCOMConnection.h"
 #include "server/EmbeddedServer.h"
 #include "util/DateTime.h"
@@ -390,6 +394,28 @@ TEST_F(MergeSecondTest, MarkersPicturesAndCodedMarkers) {
   EXPECT_EQ(sDm->gStconpagP, "S");
   // A code that is not a whole number stops the merge.
   EXPECT_ANY_THROW(Markers(kDriver, "C-001", "<<docadic quince>>"));
+}
+
+TEST_F(MergeSecondTest, PicturePathsAreWrittenAsThePictureSearchFindsThem) {
+  // A path with backslashes, braces and an accent: written escaped and 7-bit,
+  // it cannot break the document, and the picture search still finds it.
+  const QString path = QString::fromUtf8("D:\\Quelvo\\{Logos}\\logó.png");
+  Sql("UPDATE NM_PACNT SET RUT_LOGO = '" + path + "' WHERE COD_EMPR = 1 AND COD_TREP = 9");
+  const QString merged = Markers(kDriver, "C-001", "{\\rtf1\\ansi\\ansicpg1252 <<imageng>>\\par}");
+  Sql("UPDATE NM_PACNT SET RUT_LOGO = 'D:\\Quelvo\\Plantillas\\logo.png' WHERE COD_EMPR = 1 AND COD_TREP = 9");
+  EXPECT_EQ(merged, "{\\rtf1\\ansi\\ansicpg1252 D:\\\\Quelvo\\\\\\{Logos\\}\\\\log\\'f3.png\\par}");
+
+  const QString png = test::NewTempDir("logo") + "/logo.png";
+  QImage image(4, 2, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(png));
+  QString document = merged;
+  richtext::ReplaceRTFStringWithJPGOrPNGImage(document, png, path);
+  EXPECT_TRUE(document.startsWith("{\\rtf1\\ansi\\ansicpg1252 {\\pict{\\*\\picprop}\\pngblip")) << document.left(60).toStdString();
+  EXPECT_FALSE(document.contains("Logos"));
+  QTextDocument read;
+  richtext::ReadRtf(document.toLatin1(), &read);
+  EXPECT_EQ(read.toPlainText(), QString(QChar::ObjectReplacementCharacter));
 }
 
 TEST_F(MergeSecondTest, SpreadsheetTableThroughTheScreensLoader) {
