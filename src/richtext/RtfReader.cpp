@@ -1499,7 +1499,9 @@ void Reader::LayOutTable(QTextCursor& cursor, Table& table) {
         PlacedCell& p = placed[prev];
         p.colSpan = std::min(cols - p.col, col + span - p.col);
         for (int k = col; k < col + span; ++k) current[k] = prev;
-        for (Block& b : row.cells[c].blocks) p.blocks.push_back(std::move(b));
+        // A merged-away cell adds only what it holds, not its empty paragraph.
+        for (Block& b : row.cells[c].blocks)
+          if (b.table || !b.para.runs.empty()) p.blocks.push_back(std::move(b));
         continue;
       }
       const int anchor = above[col];
