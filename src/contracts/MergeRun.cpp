@@ -25,23 +25,18 @@ Variant Bindable(const Variant& v) {
   return v;
 }
 
-// The value the merge reads from a field. A fixed-width (char n) column
-// holds its text padded with blanks to the column's width; the padding is
-// no part of the value and never reaches a document (forty blanks after a
-// company name), so it is dropped here, where every step reads its fields.
-// Leading and inner blanks stay.
-Variant MergeValue(const TField& f, const Variant& v) {
-  if (f.DataType() == TFieldType::ftFixedChar && VarIsText(v)) return WithoutTrailingBlanks(v.toString());
-  return v;
-}
-
 Variant CurrentValue(const SClientDataSet& ds, const char* field) {
   if (!ds.Active() || ds.IsEmpty()) return Variant();
-  const TField* f = ds.FieldByName(QString::fromLatin1(field));
-  return MergeValue(*f, f->Value());
+  return MergeValue(*ds.FieldByName(QString::fromLatin1(field)));
 }
 
 }  // namespace
+
+Variant MergeValue(const TField& f) {
+  const Variant v = f.Value();
+  if (f.DataType() == TFieldType::ftFixedChar && VarIsText(v)) return WithoutTrailingBlanks(v.toString());
+  return v;
+}
 
 Variant TLookupRow::Value(const QString& name) const {
   if (!found) return Variant();
@@ -117,7 +112,7 @@ TLookupRow TMergeRun::Lookup(const QString& statement,
   row.found = !ds.IsEmpty();
   for (int i = 0; i < ds.FieldCount(); ++i) {
     row.names << ds.Fields(i)->FieldName();
-    row.values << (row.found ? MergeValue(*ds.Fields(i), ds.Fields(i)->Value()) : Variant());
+    row.values << (row.found ? MergeValue(*ds.Fields(i)) : Variant());
   }
   return row;
 }

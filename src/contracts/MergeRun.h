@@ -17,8 +17,16 @@ namespace quelvo {
 
 class TDtmNmRpcon;
 class SClientDataSet;
+class TField;
 
 namespace merge {
+
+// The value the merge reads from a field. A fixed-width (char n) column
+// holds its text padded with blanks to the column's width; the padding is no
+// part of the value and never reaches a document (forty blanks after a
+// company name), so every read of the merge drops it here. Leading and inner
+// blanks stay.
+Variant MergeValue(const TField& f);
 
 // The rows of one lookup statement run through the scratch query.
 struct TLookupRow {
