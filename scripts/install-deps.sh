@@ -8,7 +8,7 @@ PACKAGES=(
   libquazip1-qt6-dev libfreexl-dev libcurl4-openssl-dev
   qt6-svg-dev libemf2svg-dev libwmf-dev
   sqlite3 postgresql
-  poppler-utils python3-aiosmtpd
+  poppler-utils python3-aiosmtpd openssl
   fonts-liberation fonts-liberation2 fonts-dejavu-core
 )
 missing=()
