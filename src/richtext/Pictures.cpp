@@ -1,5 +1,7 @@
 #include "richtext/Pictures.h"
 
+#include "richtext/RtfEscape.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -204,7 +206,14 @@ void ReplaceRTFStringWithJPGOrPNGImage(QString& strRTFFile, const QString& strIm
   } catch (const EPictureError&) {
     throw EPictureError(CorruptMessage(parts.name));
   }
-  strRTFFile.replace(strStringToReplace, PictureGroup(bytes, keyword), Qt::CaseSensitive);
+  const QString group = PictureGroup(bytes, keyword);
+  // The merge writes a path as every plain value (PlainToRtf: "\" doubled,
+  // braces escaped, accents as escapes of the document's code page); that
+  // form is looked for first, then the marker as given, for documents whose
+  // marker was written by others.
+  const QString written = PlainToRtf(strStringToReplace, DocumentCodepage(strRTFFile));
+  if (written != strStringToReplace) strRTFFile.replace(written, group, Qt::CaseSensitive);
+  strRTFFile.replace(strStringToReplace, group, Qt::CaseSensitive);
 }
 
 QString RecibeArchivo(const QString& gStNomArchivo, const TBajarArchivo& bajar, const QString& workFolder) {

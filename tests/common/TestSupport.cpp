@@ -35,11 +35,7 @@ QString NewTempDir(const QString& hint) {
 
 QString SourcePath(const QString& relative) { return QStringLiteral(QUELVO_SOURCE_DIR "/") + relative; }
 
-QString CorpusPath(const QString& relative) {
-  QString env = qEnvironmentVariable("QUELVO_CORPUS_DIR");
-  if (!env.isEmpty()) return env + "/" + relative;
-  return QStringLiteral(QUELVO_CORPUS_DIR "/") + relative;
-}
+QString CorpusPath(const QString& relative) { return SourcePath(QStringLiteral("tests/data/corpus/") + relative); }
 
 QByteArray ReadFileBytes(const QString& path) {
   QFile f(path);

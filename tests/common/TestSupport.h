@@ -19,7 +19,9 @@ QString NewTempDir(const QString& hint = QStringLiteral("t"));
 
 // Paths of checked-in test inputs.
 QString SourcePath(const QString& relative);  // below the source tree
-QString CorpusPath(const QString& relative);  // below ../shared/corpus
+// Files written by other programs, below tests/data/corpus (its README.md
+// says which program wrote each).
+QString CorpusPath(const QString& relative);
 
 QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& data);
