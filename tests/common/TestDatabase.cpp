@@ -162,6 +162,7 @@ TServerSettings FreshServerSettings(const QString& dir, bool demo) {
   s.fileStoreRoot = dir + QStringLiteral("/store");
   s.outboxDir = dir + QStringLiteral("/outbox");
   s.createDemoData = demo;
+  s.createSchema = !demo;
   if (demo && TestBackend() == TTestBackend::Postgres) {
     // The copied database comes without the files the demo keeps in the store.
     const TFileStore store(s.fileStoreRoot);
