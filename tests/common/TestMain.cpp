@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 
 #include "TestSupport.h"
 
@@ -28,7 +30,12 @@ class TBackendCheck : public ::testing::Environment {
     if (qEnvironmentVariableIsEmpty("QUELVO_TEST_PG")) why = "no PostgreSQL cluster for the tests (QUELVO_TEST_PG is not set)";
     else if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) why = "Qt's PostgreSQL driver (QPSQL) is not installed";
     if (why.empty()) return;
-    if (qEnvironmentVariable("CI") == QLatin1String("true")) FAIL() << why;
+    if (qEnvironmentVariable("CI") == QLatin1String("true")) {
+      // Ends the binary at once: no test runs, and no skip hides the failure.
+      std::fprintf(stderr, "[  FAILED  ] %s (CI=true)\n", why.c_str());
+      std::fflush(stdout);
+      std::exit(1);
+    }
     GTEST_SKIP() << "[  SKIPPED ] " << why;
   }
 };
