@@ -262,6 +262,13 @@ int CorrerEnvio(const TRunOptions& o, TDtmNmRpcon& dm, TReportRun& run, report::
     return ok;
   };
 
+  // The runner records its progress and errors under the session's user and
+  // program; a batch run has no login: the system user stands for it.
+  if (gStCodiUsua.trimmed().isEmpty()) {
+    const QString user = qEnvironmentVariable("USER").trimmed().toUpper().left(8);
+    gStCodiUsua = user.isEmpty() ? QStringLiteral("NMRPCON") : user;
+  }
+  if (gStNombProg.trimmed().isEmpty()) gStNombProg = QStringLiteral("QNmRpcon");
   TpvProcesoLocal proceso;
   proceso.SetConexion(&conexion);
   bool conErrores = false;

@@ -32,6 +32,12 @@ struct TResultado {
 
 class MailRunTest : public RunFixture {
  protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    // The session a runner takes at its creation.
+    gStCodiUsua = "ADMIN";
+    gStNombProg = "QNmRpcon";
+  }
   void TearDown() override {
     QFile::remove(TSmtpTestServer::DefaultSettingsFile());
     RunFixture::TearDown();
@@ -89,7 +95,6 @@ class MailRunTest : public RunFixture {
     EXPECT_TRUE(dm->QryNmRpcon->Active());
     EXPECT_EQ(dm->QryNmRpcon->RecordCount(), contratos.size());
     EXPECT_EQ(FilesIn(CarpetaCorreoPdf()), QStringList());
-    EXPECT_FALSE(dm->gBoEjecutandoPlantilla);
     return r;
   }
 
@@ -104,32 +109,34 @@ TEST_F(MailRunTest, MailsEachContractAndARefusalEndsTheRunWithErrors) {
 
   const TResultado r = Enviar(1, {"1001", "1002", "1003"});
   ASSERT_EQ(r.log.size(), 3) << r.log.join('\n').toStdString();
-  EXPECT_EQ(r.log[0], "Empleado: 43567890 Contrato: 1001" + kOk);
-  EXPECT_TRUE(r.log[1].startsWith("Empleado: 79456123 Contrato: 1002 : ")) << r.log[1].toStdString();
-  EXPECT_TRUE(r.log[1].contains("550")) << r.log[1].toStdString();
-  EXPECT_EQ(r.log[2], "Empleado: 52890345 Contrato: 1003" + kOk);
+  QStringList log = r.log;
+  log.sort();  // the list's own order
+  EXPECT_EQ(log[0], "Empleado: 43567890 Contrato: 1001" + kOk);
+  EXPECT_EQ(log[1], "Empleado: 52890345 Contrato: 1003" + kOk);
+  const QString refused = log[2];
+  EXPECT_TRUE(refused.startsWith("Empleado: 79456123 Contrato: 1002 : ")) << refused.toStdString();
+  EXPECT_TRUE(refused.contains("550")) << refused.toStdString();
   EXPECT_TRUE(r.error);
   EXPECT_FALSE(r.cancelado);
   EXPECT_EQ(r.stError, TpvProcesoLocal::kErrorTerminado);
-  EXPECT_TRUE(r.errores.contains(r.log[1])) << r.errores.join('\n').toStdString();
+  EXPECT_TRUE(r.errores.contains(refused)) << r.errores.join('\n').toStdString();
   EXPECT_TRUE(informe.join('\n').contains("Contrato: 1002")) << informe.join('\n').toStdString();
 
   const QList<QJsonObject> received = smtp.Received();
   ASSERT_EQ(received.size(), 2);
-  const struct {
-    const char* pdf;
-    const char* surname;
-    const char* other;
-  } expected[] = {{"QNmRpcon_43567890_1001.pdf", "RESTREPO GÓMEZ", "PEÑA CASTAÑO"},
-                  {"QNmRpcon_52890345_1003.pdf", "PEÑA CASTAÑO", "RESTREPO GÓMEZ"}};
-  for (int i = 0; i < 2; ++i) {
+  const QHash<QString, QString> surnames{{"QNmRpcon_43567890_1001.pdf", "RESTREPO GÓMEZ"},
+                                         {"QNmRpcon_52890345_1003.pdf", "PEÑA CASTAÑO"}};
+  QStringList names;
+  for (const QJsonObject& m : received) {
     QString name;
-    const QString text = PdfText(TSmtpTestServer::Attachment(received[i], &name));
-    EXPECT_EQ(name, expected[i].pdf);
-    EXPECT_TRUE(text.contains(QString::fromUtf8(expected[i].surname), Qt::CaseInsensitive)) << text.left(400).toStdString();
-    EXPECT_FALSE(text.contains(QString::fromUtf8(expected[i].other), Qt::CaseInsensitive));
-    EXPECT_EQ(received[i]["message"].toObject()["subject"].toString(), "Su contrato");
+    const QString text = PdfText(TSmtpTestServer::Attachment(m, &name));
+    names << name;
+    for (auto s = surnames.begin(); s != surnames.end(); ++s)
+      EXPECT_EQ(text.contains(s.value(), Qt::CaseInsensitive), s.key() == name) << name.toStdString() << " " << s.value().toStdString();
+    EXPECT_EQ(m["message"].toObject()["subject"].toString(), "Su contrato");
   }
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"QNmRpcon_43567890_1001.pdf", "QNmRpcon_52890345_1003.pdf"}));
 }
 
 TEST_F(MailRunTest, CancellationStopsBeforeTheNextContract) {

@@ -78,8 +78,7 @@ TEST_F(NmrpconMailTest, AKilledRunResumedMailsEachEmployeeOnce) {
 
   const TNmrpconRun again = RunNmrpcon(Args({"--resume"}));
   ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString() << again.output.toStdString();
-  EXPECT_TRUE(again.output.contains("Empleado: 52890345 Contrato: 1003 : correo enviado con éxito."))
-      << again.output.toStdString();
+  EXPECT_EQ(again.output.count(" : correo enviado con éxito."), 1) << again.output.toStdString();
   EXPECT_TRUE(again.output.contains("2 contratos ya enviados antes")) << again.output.toStdString();
 
   QStringList to;

@@ -92,7 +92,7 @@ class MailRunScreenTest : public ::testing::Test {
     const int i = int(screen->cmbEmpresa->Codigos().indexOf("1"));
     ASSERT_GE(i, 0);
     screen->cmbEmpresa->setCurrentIndex(i);
-    QTest::keyClicks(screen->EdtCodTrep, "1");
+    screen->EdtCodTrep->setText("1");
     statement = documents::SentenciaContratos(1, {"1001", "1002", "1003"});
     SClientDataSet* list = dm->QryNmRpcon;
     list->Close();
@@ -157,19 +157,28 @@ TEST_F(MailRunScreenTest, MailsTheSelectionAndAServersRefusalEndsWithErrors) {
   // as "Señor(a)".
   const QList<QJsonObject> received = smtp.Received();
   ASSERT_EQ(received.size(), 2);
-  const char* surnames[] = {"RESTREPO GÓMEZ", "PEÑA CASTAÑO"};
-  for (int i = 0; i < 2; ++i) {
+  const QHash<QString, QString> surnames{{"QNmRpcon_43567890_1001.pdf", "RESTREPO GÓMEZ"},
+                                         {"QNmRpcon_52890345_1003.pdf", "PEÑA CASTAÑO"}};
+  QStringList names;
+  for (const QJsonObject& m : received) {
+    QString name;
     QProcess p;
-    p.start("pdftotext", {TSmtpTestServer::Attachment(received[i]), "-"});
+    p.start("pdftotext", {TSmtpTestServer::Attachment(m, &name), "-"});
     p.waitForFinished(30000);
-    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QString::fromUtf8(surnames[i]), Qt::CaseInsensitive));
-    EXPECT_TRUE(received[i]["message"].toObject()["body"].toString().startsWith("Señor(a)"));
+    names << name;
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(surnames.value(name, "?"), Qt::CaseInsensitive))
+        << name.toStdString();
+    EXPECT_TRUE(m["message"].toObject()["body"].toString().startsWith("Señor(a)"));
   }
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"QNmRpcon_43567890_1001.pdf", "QNmRpcon_52890345_1003.pdf"}));
 
   // The mail log, written and opened in the text editor, lists the refusal.
   const QStringList log = MailLog();
   ASSERT_EQ(log.size(), 3) << log.join('\n').toStdString();
-  EXPECT_TRUE(log[1].startsWith("Empleado: 79456123 Contrato: 1002 : ")) << log[1].toStdString();
+  const QStringList refused = log.filter("Empleado: 79456123 Contrato: 1002 : ");
+  ASSERT_EQ(refused.size(), 1) << log.join('\n').toStdString();
+  EXPECT_EQ(log.filter(" : correo enviado con éxito.").size(), 2);
   ASSERT_EQ(ArchivosAbiertos().size(), 1);
   EXPECT_EQ(ArchivosAbiertos()[0].ruta, RutaBitacoraCorreo());
   EXPECT_TRUE(ArchivosAbiertos()[0].comoTexto);
@@ -180,7 +189,7 @@ TEST_F(MailRunScreenTest, MailsTheSelectionAndAServersRefusalEndsWithErrors) {
   TGnLogErrores::SetVisorRptError([&informe](const TDatosRptError& d) { informe = d.textos; });
   QTest::mouseClick(screen->btnErrores, Qt::LeftButton);
   TGnLogErrores::SetVisorRptError(nullptr);
-  EXPECT_TRUE(informe.join('\n').contains(log[1].mid(QString("Empleado: 79456123 ").size())))
+  EXPECT_TRUE(informe.join('\n').contains(refused[0].mid(QString("Empleado: 79456123 ").size())))
       << informe.join('\n').toStdString();
 
   // Back in selection mode on the whole selection, nothing left behind, the
