@@ -50,8 +50,11 @@ profile="-env:UserInstallation=file://$work/profile"
 first=$(find "$work/rtf" -name '*.rtf' | head -1)
 "$office" "$profile" --headless --convert-to pdf --outdir "$work/warm" "$first" >/dev/null 2>&1
 
+# In calls of 100 documents: one LibreOffice process stops converting after a
+# few hundred documents.
 start=$(date +%s.%N)
-"$office" "$profile" --headless --convert-to pdf --outdir "$work/out" "$work"/rtf/*.rtf >/dev/null 2>&1
+find "$work/rtf" -name '*.rtf' -print0 | sort -z |
+  xargs -0 -n 100 "$office" "$profile" --headless --convert-to pdf --outdir "$work/out" >/dev/null 2>&1
 end=$(date +%s.%N)
 converted=$(find "$work/out" -name '*.pdf' | wc -l)
 [ "$converted" -gt 0 ] || { echo "LibreOffice no produjo ningún PDF" >&2; exit 1; }
