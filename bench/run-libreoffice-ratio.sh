@@ -31,7 +31,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # The run's own suite folders, so the user's are left alone.
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" QUELVO_HOME="$work/quelvo"
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" QUELVO_HOME="$work/quelvo" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Our run: documents per second and peak memory.
 "$bench" --benchmark_filter=BM_RunToPdfPerContract --benchmark_format=json >"$work/ours.json" 2>/dev/null
