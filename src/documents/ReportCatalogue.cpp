@@ -506,8 +506,7 @@ namespace {
 // One boxed row of the contract summary: a frame across the page split by a
 // line at half the width, a label above its value on each side.
 struct TSummaryRow {
-  TBand* band;
-  static constexpr double kLabelHeight = 15;
+  static constexpr double kLabelHeight = 15;  // units
   static constexpr double kValueHeight = 16;
   static constexpr double kRowHeight = kLabelHeight + kValueHeight + 2;
 };

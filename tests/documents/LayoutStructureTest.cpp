@@ -277,6 +277,49 @@ TEST_F(LayoutStructureTest, FooterTakesThePictureOrTheSealOrNothing) {
   }
 }
 
+TEST_F(LayoutStructureTest, EachHandlerAnswersItsOwnVariables) {
+  Position(1, 80123789, "0815");
+  FillTables();
+  dm().gStDestinatario = "A QUIEN CORRESPONDA";
+  dm().gInTamFuente = 12;
+  dm().gStconpagE = "S";
+  using THandler = bool (TReportCatalogue::*)(const QString&, QVariant&);
+  const THandler contrato = &TReportCatalogue::frxRptContrato2GetValue, general = &TReportCatalogue::frxRptGeneralGetValue,
+                 items = &TReportCatalogue::frxRptItemsImplementosGetValue,
+                 vencimiento = &TReportCatalogue::frxRptVencimientoGetValue, ficha = &TReportCatalogue::frxRptFchIngresoGetValue;
+  const THandler all[] = {contrato, general, items, vencimiento, ficha};
+  auto answers = [&](THandler h, const char* name) {
+    QVariant v;
+    return (reports().*h)(QString::fromLatin1(name), v);
+  };
+  const QList<const char*> common = {"gStDigiQ0000084", "gInTamFuente", "gStconpagE", "gStconpagP", "gStMarcAgua"};
+  const QList<const char*> templateFlags = {"gStImpLogo", "gStImgCabe", "gStImgPiep", "gStAliLogo", "gStAliImen", "gStAliImpi"};
+  for (THandler h : all) {
+    for (const char* n : common) EXPECT_TRUE(answers(h, n)) << n;
+    for (const char* n : templateFlags) EXPECT_EQ(answers(h, n), h != ficha) << n;
+    EXPECT_EQ(answers(h, "gStDestinatario"), h == general);
+    EXPECT_EQ(answers(h, "gBoPage2"), h == vencimiento);
+    EXPECT_EQ(answers(h, "gStTipCont"), h == contrato);
+    EXPECT_EQ(answers(h, "gStEPS"), h == ficha);
+    EXPECT_FALSE(answers(h, "gStFirma"));
+    EXPECT_FALSE(answers(h, "gBoPage1"));
+  }
+  QVariant v;
+  reports().frxRptContrato2GetValue("gInTamFuente", v);
+  EXPECT_EQ(v.toInt(), 12);
+  reports().frxRptContrato2GetValue("gStconpagE", v);
+  EXPECT_TRUE(report::IsTrueValue(v));
+  reports().frxRptContrato2GetValue("gStMarcAgua", v);
+  EXPECT_EQ(v.toString(), mark);
+  reports().frxRptContrato2GetValue("gStDigiFlag", v);
+  EXPECT_EQ(v.toString(), "S");  // Q0000298 of company 1
+  reports().frxRptContrato2GetValue("gStSalario", v);
+  EXPECT_TRUE(v.toString().startsWith("Salario básico de $")) << v.toString().toStdString();
+  EXPECT_FALSE(v.toString().contains("<<"));
+  reports().frxRptGeneralGetValue("gStDestinatario", v);
+  EXPECT_EQ(v.toString(), "A QUIEN CORRESPONDA");
+}
+
 TEST_F(LayoutStructureTest, UnreadableWatermarkStopsTheReport) {
   Position(3, 80123789, "0815");
   FillTables();
