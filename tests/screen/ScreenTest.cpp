@@ -403,7 +403,12 @@ TEST_F(ScreenTest, CompanyChangeEmptiesTheListAndBindsItToTheNewCompany) {
   screen->chkEnvioCorreo->setChecked(true);
   Contratos("COD_EMPL", "<", "15000000");
   ASSERT_EQ(dm->QryNmRpcon->RecordCount(), 3);
+  EXPECT_EQ(dm->gStDigiQ0000084, "S");  // the second company's drivers are shown as "CONDUCTOR"
+  EXPECT_TRUE(dm->gBoDigiQ0000084);
   ElegirEmpresa(1);
+  EXPECT_EQ(dm->gStDigiQ0000084, "N");  // both flags read again for the new company
+  EXPECT_FALSE(dm->gBoDigiQ0000084);
+  EXPECT_EQ(dm->gStDigiQ0000230, "N");
   EXPECT_FALSE(dm->QryNmRpcon->Active());
   EXPECT_EQ(screen->LblNroReg->text(), "Nro. Registros ( 0 )");
   EXPECT_FALSE(screen->BitBtnAcepta->isEnabled());
