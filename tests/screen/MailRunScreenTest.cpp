@@ -37,6 +37,39 @@ using test::TSmtpTestServer;
 
 namespace {
 
+// The demo server, with LeerArchivoIni refused as a server without access
+// to its settings refuses it.
+class TSinAjustes : public IAppServer {
+ public:
+  explicit TSinAjustes(IAppServer* inner) : mInner(inner) {}
+  TServerResult OpenProvider(const QString& p, const QString& c, const TServerParams& params) override {
+    return mInner->OpenProvider(p, c, params);
+  }
+  bool HasProvider(const QString& p) const override { return mInner->HasProvider(p); }
+  int ExecRemoteFunction(const QString& name, const VariantArray& in, VariantArray& out, QString& error) override {
+    if (name == "LeerArchivoIni") {
+      error = "Sin acceso a la configuración de correo";
+      return 1;
+    }
+    return mInner->ExecRemoteFunction(name, in, out, error);
+  }
+  Variant BuscarPathProgramaArreglo(const Variant& a, const Variant& b, const Variant& c, const Variant& d,
+                                    Variant& out) override {
+    return mInner->BuscarPathProgramaArreglo(a, b, c, d, out);
+  }
+  Variant Generic(const Variant& in, Variant& out) override { return mInner->Generic(in, out); }
+  Variant EjecutarSQL(const Variant& in, Variant& out, QString& e) override { return mInner->EjecutarSQL(in, out, e); }
+  Variant DiviPol(const Variant& in, Variant& out, QString& e) override { return mInner->DiviPol(in, out, e); }
+  Variant BuscarFechaServidor() override { return mInner->BuscarFechaServidor(); }
+  Variant EjecutarPNmDiasTrabajados(const Variant& in, Variant& out, QString& e) override {
+    return mInner->EjecutarPNmDiasTrabajados(in, out, e);
+  }
+  qint64 RoundTrips() const override { return mInner->RoundTrips(); }
+
+ private:
+  IAppServer* mInner;
+};
+
 struct TMensajeFinal {
   QString titulo, texto;
   QMessageBox::Icon icono = QMessageBox::NoIcon;
@@ -261,6 +294,31 @@ TEST_F(MailRunScreenTest, ACancelledDialogMailsNothingAndSavesNothing) {
   EXPECT_EQ(documents::LeerAjustesCorreo(*screen->DCOMCnction, 1).asunto, before.asunto);
   EXPECT_FALSE(dm->gBoEjecutandoPlantilla);
   EXPECT_TRUE(screen->BitBtnAcepta->isEnabled());
+}
+
+TEST_F(MailRunScreenTest, AFailureToReadTheMailSettingsIsShown) {
+  TSinAjustes server(sServer);
+  screen->DCOMCnction->SetSharedServer(&server);
+  Elegir();
+  // A dialog that opens anyway is closed, and noted.
+  bool dialog = false;
+  QTimer watcher;
+  watcher.setInterval(10);
+  QObject::connect(&watcher, &QTimer::timeout, [&dialog]() {
+    if (auto* d = qobject_cast<TFrmMensaje*>(QApplication::activeModalWidget())) {
+      dialog = true;
+      d->reject();
+    }
+  });
+  watcher.start();
+  QTest::mouseClick(screen->BitBtnAcepta, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(errors, QStringList{"No se pudo leer la configuración de correo de la empresa: "
+                                "Sin acceso a la configuración de correo"});
+  EXPECT_FALSE(dialog);
+  EXPECT_FALSE(dm->gBoEjecutandoPlantilla);
+  EXPECT_TRUE(screen->BitBtnAcepta->isEnabled());
+  screen->DCOMCnction->SetSharedServer(sServer);
 }
 
 }  // namespace
