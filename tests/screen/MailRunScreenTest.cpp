@@ -321,4 +321,20 @@ TEST_F(MailRunScreenTest, AFailureToReadTheMailSettingsIsShown) {
   screen->DCOMCnction->SetSharedServer(sServer);
 }
 
+TEST_F(MailRunScreenTest, ADebugRequestSavesTheRunsTrace) {
+  TSmtpTestServer smtp;
+  ASSERT_GT(smtp.Port(), 0);
+  smtp.WriteSettings(TSmtpTestServer::DefaultSettingsFile());
+  const QString request = CarpetaTrabajoLog() + "QNmRpcon.bgr", trace = CarpetaTrabajoLog() + "QNmRpcon.log";
+  QFile::remove(trace);
+  test::WriteFileBytes(request, QByteArray());
+  Elegir();
+  CancelarEn(1);
+  Aceptar();
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  EXPECT_FALSE(QFile::exists(request));  // taken by the run
+  ASSERT_TRUE(QFile::exists(trace));
+  EXPECT_TRUE(QString::fromUtf8(test::ReadFileBytes(trace)).contains("Proceso Cancelado"));
+}
+
 }  // namespace
