@@ -232,11 +232,6 @@ int RunRun(const QStringList& raw) {
         window.exec();
       }
     }
-    // The list back on the whole selection, as a run leaves it.
-    if (has("pdf")) {
-      lista.Close();
-      lista.SetCommandText(statement);
-    }
   }
   SDCOMConnection::ReleaseDefaultServer();
 

@@ -316,7 +316,7 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
   SClientDataSet& avisos = *dm.CdsCuepoRpt2;
   const int notices = mInputs.notices;
 
-  // 1. Default dates from the contract on which the list stands.
+  // Default dates from the contract on which the list stands.
   if (lista.Active() && !lista.IsEmpty()) {
     const double ingreso = DateOf(lista, QStringLiteral("FEC_INGR"));
     if (ingreso != 0.0) {
@@ -326,15 +326,15 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
       dm.gStfecrvec = DateTimeToStr(respuesta);
     }
   }
-  // 2. The margins of the nine notice pages.
+  // The margins of the nine notice pages.
   AjustarPaginas(report, 9);
-  // 3. No notice page beyond the first is filled yet.
+  // No notice page beyond the first is filled yet.
   for (int n = 2; n <= 9; ++n) dm.gBoPage(n) = false;
   TFiltroAviso filtro(avisos);
   filtro.Off();
   avisos.EmptyDataSet();
 
-  // 4. The contracts of the list, read apart so that the list does not move.
+  // The contracts of the list, read apart so that the list does not move.
   SClientDataSet temporal(QStringLiteral("CdsTemporal"), nullptr);
   temporal.SetRemoteServer(dm.Connection());
   temporal.SetProviderName(lista.ProviderName());
@@ -351,7 +351,7 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
   const QString telefono = richtext::EscapeRtf(Unpadded(empresa, QStringLiteral("TEL_EMPR")));
   const QString kFecevec = QStringLiteral("<<fecevec>>");
 
-  // 5. The notices of each contract.
+  // The notices of each contract.
   for (temporal.First(); !temporal.Eof(); temporal.Next()) {
     const double codEmpl = temporal.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat();
     const QString nroCont = Unpadded(temporal, QStringLiteral("NRO_CONT"));
@@ -410,7 +410,7 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
   }
   temporal.Close();
 
-  // 6. Each contract's notices merged with its own data: every move of the
+  // Each contract's notices merged with its own data: every move of the
   // list loads that contract. The notices carry the template's pictures as
   // the document body does, instead of their bare paths.
   const bool pictures = TieneImagenes(dm);

@@ -146,7 +146,7 @@ TEST_F(RunTest, ExpiryNoticeRunWritesEachNoticeAndItsPageFlag) {
   struct TExpected {
     QString nro, aviso1, respuesta1, aviso2, respuesta2;
   };
-  // Steps from the signing date FEC_CONT to the end: 1006 36 whole months,
+  // Months between notices, from the signing date FEC_CONT to the end: 1006 36 whole months,
   // step 37; 1021 12, step 13 (the reply date clamped to 30 April); 1005 24,
   // step 25 (clamped to 28 February).
   const TExpected expected[] = {
