@@ -1,3 +1,4 @@
+#include <algorithm>
 // The run's preparation on the demo database: the layout each template kind
 // gets, one document per contract, the expiry notices, the addressee of a
 // certificate, and the runs that must stop with a clear message.
@@ -264,6 +265,13 @@ TEST_F(RunTest, AContractsPdfOfExpiryNoticesHoldsOnlyItsOwnNotices) {
   in.notices = 2;
   TReportRun run(*dm);
   report::TReport& report = run.Preparar(in);
+  // The notices of a rich-text template are 7-bit, as every merged document.
+  for (int row = 1; row <= dm->CdsCuepoRpt2->RecordCount(); ++row)
+    for (int n = 1; n <= 2; ++n) {
+      const QString notice = Notice(row, n);
+      EXPECT_TRUE(notice.startsWith("{\\rtf"));
+      EXPECT_TRUE(std::all_of(notice.begin(), notice.end(), [](QChar c) { return c.unicode() < 128; })) << row << " " << n;
+    }
   const QString path = GenerarPdfContrato(*dm, report, run.ReportId(), in.contractStatement, 1015678234, "1006");
   EXPECT_EQ(path, CarpetaCorreoPdf() + "QNmRpcon_1015678234_1006.pdf");
   const QString text = PdfText(path).toUpper();
