@@ -8,6 +8,7 @@ PACKAGES=(
   libquazip1-qt6-dev libfreexl-dev libcurl4-openssl-dev
   sqlite3 postgresql
   poppler-utils python3-aiosmtpd
+  clang libclang-rt-14-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core
 )
 missing=()
