@@ -320,8 +320,12 @@ QString SClientDataSet::XMLData() const {
     w.writeAttribute(QStringLiteral("attrname"), f->FieldName());
     w.writeAttribute(QStringLiteral("fieldtype"), TypeName(f->DataType()));
     if (f->Required()) w.writeAttribute(QStringLiteral("required"), QStringLiteral("true"));
-    if (f->DataType() == TFieldType::ftString || f->DataType() == TFieldType::ftFixedChar)
+    // A text of no stated width is written 255 wide; a fixed-width one keeps
+    // its own width, none included: 255 would pad its values on the next load.
+    if (f->DataType() == TFieldType::ftString)
       w.writeAttribute(QStringLiteral("WIDTH"), QString::number(f->Size() > 0 ? f->Size() : 255));
+    if (f->DataType() == TFieldType::ftFixedChar && f->Size() > 0)
+      w.writeAttribute(QStringLiteral("WIDTH"), QString::number(f->Size()));
     if (f->DataType() == TFieldType::ftFixedChar) w.writeAttribute(QStringLiteral("SUBTYPE"), QStringLiteral("FixedChar"));
     if (f->DataType() == TFieldType::ftMemo) {
       w.writeAttribute(QStringLiteral("SUBTYPE"), QStringLiteral("Text"));
