@@ -212,6 +212,21 @@ CREATE TABLE SV_CORRE (
   PRIMARY KEY (COD_EMPR)
 );
 
+-- The server's mail journal: one row per message sent through the SMTP server
+-- (MOD_ENVI 'S') or written into the outbox ('B'). COD_TREP, COD_EMPL and
+-- NRO_CONT are null when the request did not name them.
+CREATE TABLE SV_ENVCO (
+  COD_EMPR SMALLINT NOT NULL,
+  COD_TREP SMALLINT,
+  COD_EMPL FLOAT,
+  NRO_CONT CHAR(12),
+  DIR_ENVI VARCHAR(520) NOT NULL,
+  ARC_ENVI VARCHAR(255),
+  USU_ENVI VARCHAR(40),
+  MOD_ENVI CHAR(1) NOT NULL,
+  FEC_ENVI TIMESTAMP NOT NULL
+);
+
 -- Employees ----------------------------------------------------------------
 
 CREATE TABLE BI_EMPLE (

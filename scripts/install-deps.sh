@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libquazip1-qt6-dev libfreexl-dev libcurl4-openssl-dev
   sqlite3 postgresql
-  poppler-utils python3-aiosmtpd
+  poppler-utils python3-aiosmtpd openssl
   clang libclang-rt-14-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core
 )

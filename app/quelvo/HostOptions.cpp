@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "host/Session.h"
+#include "util/IniFile.h"
 
 namespace quelvo {
 
@@ -85,17 +86,11 @@ std::optional<int> ParsePgPort(const QString& text) {
   return port;
 }
 
-// A settings file that keeps a password must be readable by its owner alone,
-// as PostgreSQL asks of its password file: otherwise any user of the machine
-// could read the password.
+// A settings file that keeps a password must be readable by its owner alone.
 void CheckPasswordFilePermissions(const QString& file, const QSettings& s) {
   if (!s.contains(QStringLiteral("Sesion/Clave")) && !s.contains(QStringLiteral("BaseDatos/Clave"))) return;
-  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                          QFileDevice::ReadOther | QFileDevice::WriteOther;
-  if (QFileInfo(file).permissions() & others)
-    throw EHostUsage(QStringLiteral("El archivo de configuración %1 guarda una clave y otros usuarios pueden leerlo: "
-                                    "restrinja sus permisos al dueño (chmod 600)")
-                         .arg(file));
+  const QString exposed = ExposedPasswordFileMessage(file);
+  if (!exposed.isEmpty()) throw EHostUsage(exposed);
 }
 
 void ReadSettingsFile(const QString& file, THostOptions& o) {

@@ -6,7 +6,9 @@
 // picture, logo, fixed fields, body, footer with seal and footer picture,
 // watermark).
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -37,6 +39,34 @@ QString ReportName(TReportId id);
 // in the order of the report choice); no value for a letter outside it.
 std::optional<TReportId> ReportForTemplateKind(const QString& tipRepo);
 
+// Default margins of a layout's family, millimetres.
+struct TMarginFamily {
+  double left = 10, right = 10, top = 10, bottom = 10;
+};
+
+// The data module's default margins of the family of a layout (the intake
+// sheet keeps 10 millimetres on every side).
+TMarginFamily MarginFamily(const TDtmNmRpcon& dm, TReportId id);
+
+// The pages a run adjusts: "Page1" to "Page9" for the expiry notices,
+// "Page1" for the other template layouts, none for the intake sheet.
+QStringList AdjustedPages(TReportId id);
+
+// The values of the intake sheet's current form block, taken once when the
+// block prints: the bank line first, from the account query as the
+// per-contract loader left it (type "BAN"), then the five fund names, each of
+// which reopens that query for its own type. What the block prints then no
+// longer depends on the order or the number of times its fields are
+// evaluated.
+struct TFichaBloque {
+  bool valid = false;
+  QString key;         // the contract the values belong to
+  QString nomApeEmpl;  // gStNomApeEmpl: surnames, a blank, names
+  QString banco;       // NOM_ENTI of the bank account
+  QString cuenta;      // NRO_CUEN of the bank account
+  std::array<QString, 5> fondos;  // gStEPS, gStAFP, gStARP, gStCCF, gStAFC
+};
+
 class TReportCatalogue {
  public:
   // Builds the eight layouts, binds their data sets by the data module's
@@ -57,8 +87,21 @@ class TReportCatalogue {
   bool frxRptVencimientoGetValue(const QString& name, QVariant& value);
   bool frxRptFchIngresoGetValue(const QString& name, QVariant& value);
 
+  // Sets the margins of page pStPage of a layout from the current template
+  // (QryNmPacnt), the four values as defaults, and stores the usable width in
+  // the data module's gExPaperWidth; returns it.
+  double AjustarMargen(TReportId id, const QString& pStPage, double pDoLeft, double pDoRight, double pDoTop,
+                       double pDoBottom);
+  // The same for every page a run adjusts, with the family's default margins.
+  void AjustarMargenes(TReportId id);
+
+  // The intake sheet's block values of the current contract, taken on the
+  // first request after the contract was loaded and kept for every later one.
+  const TFichaBloque& TomarBloqueFicha();
+
+  struct Impl;  // the layouts and their data set bindings
+
  private:
-  struct Impl;
   TDtmNmRpcon& mDm;
   std::unique_ptr<Impl> mImpl;
 };

@@ -5,16 +5,18 @@
 // object owns one more. The calendar, date-text and number operations are
 // the stateless ones of TGnCalendario, offered here under their own names
 // (TDtmGnLibre::SumaAFecha, lib.DiasEntre, ...); the database services (error
-// log, run registry, query helpers) join this class as further bases.
+// log, run registry, query helpers) join this class as further bases
+// (TGnQueryHelpers, TGnLogErrores).
 #include <QObject>
 
 #include "host/AppServer.h"
 #include "library/GnCalendario.h"
+#include "library/GnLogErrores.h"
 #include "library/QueryHelpers.h"
 
 namespace quelvo {
 
-class TDtmGnLibre : public QObject, public TGnCalendario, public TGnQueryHelpers {
+class TDtmGnLibre : public QObject, public TGnCalendario, public TGnQueryHelpers, public TGnLogErrores {
   Q_OBJECT
 
  public:

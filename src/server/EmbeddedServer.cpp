@@ -10,6 +10,7 @@
 
 #include "server/DemoData.h"
 #include "server/EmbeddedServerImpl.h"
+#include "server/MailJournal.h"
 #include "server/ProviderRegistry.h"
 #include "util/DateTime.h"
 
@@ -53,6 +54,7 @@ TEmbeddedServer::TEmbeddedServer(const TServerSettings& settings)
     mSession->SetSchemaColumns(SchemaColumns());
   }
   if (!mSession->TableExists(QStringLiteral("NM_CONTR"))) CreateDatabase();
+  EnsureMailJournal(*mSession);
 }
 
 bool TEmbeddedServer::IsStaleDemo() {

@@ -19,6 +19,10 @@ struct TServerSettings {
   int pgPort = 5432;
   QString fileStoreRoot;  // root of the server file store (Generic); created when missing
   QString outboxDir;      // where EnvioCorreo writes its .eml messages; created when missing
+  // The server's settings file, whose [Correo] section is its SMTP setting
+  // (server/MailSettings.h); empty: $QUELVO_HOME/Servidor/Servidor.ini.
+  // Without one, mail goes to the outbox.
+  QString mailSettingsFile;
   bool createDemoData = false;  // load the demo data set when the schema is created
 };
 

@@ -4,7 +4,10 @@
 #include <QFileInfo>
 
 #include "server/EmbeddedServerImpl.h"
+#include "server/MailJournal.h"
 #include "server/MailOutbox.h"
+#include "server/MailSettings.h"
+#include "server/SmtpSender.h"
 #include "util/DateTime.h"
 
 namespace quelvo {
@@ -159,29 +162,45 @@ void TEmbeddedServer::CalcularSueldoPromedio2(const VariantArray& input, Variant
   output = {days > 0 ? sum / days * 30.0 : fixedPay};
 }
 
+// Mails the employee's PDF (received before through Generic "PutFile") to
+// the employee's addresses: through the SMTP server of the server's mail
+// setting, or, without one, as an .eml file in the outbox. The request's
+// elements are those of MailJournal.h; every message handed on is journaled
+// there. The received PDF is deleted only once the message holds it (sent,
+// or written whole); a refusal leaves it in place.
 void TEmbeddedServer::EnvioCorreo(const VariantArray& input) {
-  const int company = CompanyArg(input, 0);
+  constexpr int kMaxSubject = 4000, kMaxBody = 1000000;
+  TMailJournalEntry journal;
+  journal.company = CompanyArg(input, 0);
+  journal.user = VarToStr(Arg(input, 1)).trimmed();
   const QString greeting = VarToStr(Arg(input, 2));
   const QString subject = VarToStr(Arg(input, 3));
   const QString message = VarToStr(Arg(input, 4));
   const QString pdfName = VarToStr(Arg(input, 7)).trimmed();
+  if (subject.size() > kMaxSubject)
+    throw EServerError(QStringLiteral("El asunto del correo es demasiado largo (más de %1 caracteres)").arg(kMaxSubject));
+  if (greeting.size() + message.size() > kMaxBody)
+    throw EServerError(QStringLiteral("El mensaje del correo es demasiado largo (más de %1 caracteres)").arg(kMaxBody));
 
   QStringList to;
   for (int i : {5, 6}) {
     const QString address = VarToStr(Arg(input, i)).trimmed();
     if (address.isEmpty()) continue;
     if (!IsValidMailAddress(address))
-      throw EServerError(QStringLiteral("La dirección de correo \"%1\" no es válida").arg(address));
+      throw EServerError(QStringLiteral("La dirección de correo \"%1\" no es válida: debe ser una sola dirección simple "
+                                        "(sin espacios, saltos de línea, acentos ni <>)")
+                             .arg(ShownAddress(address)));
     bool dup = false;
     for (const QString& t : to) dup = dup || t.compare(address, Qt::CaseInsensitive) == 0;
     if (!dup) to << address;
   }
   if (to.isEmpty()) throw EServerError(QStringLiteral("El empleado no tiene dirección de correo electrónico"));
   if (pdfName.isEmpty()) throw EServerError(QStringLiteral("No se ha indicado el archivo PDF del correo"));
-
-  const QString serverPath = TFileStore::ReceivedFolder() + '\\' + pdfName;
   if (pdfName.contains('/') || pdfName.contains('\\') || pdfName.contains(':') || pdfName == "..")
     throw EServerError(QStringLiteral("El nombre de archivo \"%1\" no es válido: no debe contener carpetas").arg(pdfName));
+  ReadJournalKeys(input, journal);
+
+  const QString serverPath = TFileStore::ReceivedFolder() + '\\' + pdfName;
   QByteArray pdf;
   try {
     pdf = mFileStore.Get(serverPath);
@@ -192,21 +211,45 @@ void TEmbeddedServer::EnvioCorreo(const VariantArray& input) {
   const TServerResult sender = mSession->Select(
       QStringLiteral("SELECT E.NOM_EMPR, S.REM_CORR FROM GN_EMPRE E LEFT JOIN SV_CORRE S ON S.COD_EMPR = E.COD_EMPR "
                      "WHERE E.COD_EMPR = :P_COD_EMPR"),
-      {{"P_COD_EMPR", company, TFieldType::ftSmallint}});
-  if (sender.rows.isEmpty()) throw EServerError(QStringLiteral("La empresa %1 no existe").arg(company));
+      {{"P_COD_EMPR", journal.company, TFieldType::ftSmallint}});
+  if (sender.rows.isEmpty()) throw EServerError(QStringLiteral("La empresa %1 no existe").arg(journal.company));
+  const QString companyAddress = VarToStr(sender.rows[0][1]).trimmed();
+  const std::optional<TSmtpSettings> smtp = ReadSmtpSettings(mSettings.mailSettingsFile);
 
   TMailMessage mail;
   mail.fromName = VarToStr(sender.rows[0][0]).trimmed();
-  mail.fromAddress = VarToStr(sender.rows[0][1]).trimmed();
-  if (!IsValidMailAddress(mail.fromAddress)) mail.fromAddress = QStringLiteral("no-responder@localhost");
+  if (smtp) {
+    // The SMTP server sends in the name of its own sender; the company's
+    // address, when it has one, receives the answers.
+    mail.fromAddress = smtp->sender;
+    if (IsValidMailAddress(companyAddress) && companyAddress.compare(smtp->sender, Qt::CaseInsensitive) != 0)
+      mail.replyTo = companyAddress;
+  } else {
+    mail.fromAddress = IsValidMailAddress(companyAddress) ? companyAddress : QStringLiteral("no-responder@localhost");
+  }
   mail.to = to;
   mail.subject = subject;
   mail.body = greeting.isEmpty() ? message : greeting + "\r\n\r\n" + message;
   mail.attachmentName = pdfName;
   mail.attachment = pdf;
-  WriteToOutbox(mSettings.outboxDir, mail);
+  const QByteArray mime = ComposeMime(mail);
+  if (smtp) SendSmtp(*smtp, to, mime);
+  else WriteToOutbox(mSettings.outboxDir, mime, pdfName);
   // The message now carries the document; the received copy is not kept.
   QFile::remove(mFileStore.Resolve(serverPath, false));
+
+  journal.addresses = to;
+  journal.pdfName = pdfName;
+  journal.sentBySmtp = smtp.has_value();
+  // The database server's clock, the one BuscarFechaServidor gives every
+  // workstation, so that a later query "since" compares like with like.
+  try {
+    journal.sentAt = VarToDate(BuscarFechaServidor());
+    RecordMail(*mSession, journal);
+  } catch (const EServerError& e) {
+    throw EServerError(QStringLiteral("El correo fue %1, pero no se pudo anotar en el registro de correos: %2")
+                           .arg(smtp ? QStringLiteral("enviado") : QStringLiteral("dejado en la carpeta de salida"), e.Message()));
+  }
 }
 
 }  // namespace quelvo

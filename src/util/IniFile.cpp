@@ -173,11 +173,22 @@ void TIniFile::Save() const {
     throw EFileError(QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(mFileName, file.errorString()));
 }
 
-QString TIniFile::SettingsFilePath() {
+QString SuiteConfigPath(const QString& relative) {
   QString home = qEnvironmentVariable("QUELVO_HOME");
   if (home.isEmpty())
     home = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quelvo");
-  return QDir::cleanPath(home + QStringLiteral("/Version/Textos.ini"));
+  return QDir::cleanPath(home + QLatin1Char('/') + relative);
+}
+
+QString TIniFile::SettingsFilePath() { return SuiteConfigPath(QStringLiteral("Version/Textos.ini")); }
+
+QString ExposedPasswordFileMessage(const QString& file) {
+  const QFileDevice::Permissions others =
+      QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+  if (!(QFileInfo(file).permissions() & others)) return QString();
+  return QStringLiteral("El archivo de configuración %1 guarda una clave y otros usuarios pueden leerlo: "
+                        "restrinja sus permisos al dueño (chmod 600)")
+      .arg(file);
 }
 
 TIniFile SettingsFile() { return TIniFile(TIniFile::SettingsFilePath()); }

@@ -71,4 +71,15 @@ class TIniFile {
 // The suite's settings file ("Textos.ini"), read now.
 TIniFile SettingsFile();
 
+// A file below the suite's settings folder: $QUELVO_HOME/<relative>, or
+// Quelvo/<relative> in the user's settings folder when QUELVO_HOME is not set.
+QString SuiteConfigPath(const QString& relative);
+
+// A settings file that keeps a password must be readable by its owner alone
+// (as PostgreSQL asks of its password file), otherwise any user of the
+// machine could read the password. The Spanish message asking to restrict
+// the file (chmod 600) when its group or others may read or write it; empty
+// when only its owner may.
+QString ExposedPasswordFileMessage(const QString& file);
+
 }  // namespace quelvo

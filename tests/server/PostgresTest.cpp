@@ -13,6 +13,7 @@
 
 #include "host/AppServer.h"
 #include "server/EmbeddedServer.h"
+#include "server/MailJournal.h"
 #include "server/ProviderRegistry.h"
 #include "server/SqlDialect.h"
 #include "util/DateTime.h"
@@ -195,6 +196,21 @@ TEST(PostgresServer, SchemaDemoDataAndProvidersRunOnPostgres) {
   VariantArray settings;
   ASSERT_EQ(server->ExecRemoteFunction("LeerArchivoIni", {1}, settings, error), 0) << error.toStdString();
   EXPECT_TRUE(VarToStr(settings[0]).contains("[CORREO]"));
+
+  // A message into the outbox, its journal row, and the journal's query.
+  const double since = VarToDate(server->BuscarFechaServidor()) - 1.0 / 86400;
+  Variant reply;
+  ASSERT_EQ(VarToInt(server->Generic(VarFromArray({"PutFile", "QNmRpcon_1_1003.pdf", "", QByteArray("%PDF-1.4\n")}), reply)), 0);
+  ASSERT_EQ(server->ExecRemoteFunction("EnvioCorreo", {1, "ADMIN", "", "Contrato", "Adjunto.", "a@b.co", "", "QNmRpcon_1_1003.pdf",
+                                                       7, 52890345.0, "1003"},
+                                       settings, error),
+            0)
+      << error.toStdString();
+  const QVector<TMailedContract> mailed = MailedContracts(*server, 1, 7, since);
+  ASSERT_EQ(mailed.size(), 1);
+  EXPECT_EQ(mailed[0].contract, "1003");
+  EXPECT_EQ(mailed[0].employee, 52890345.0);
+  EXPECT_GE(mailed[0].lastSent, since);
 
   // The server date comes from the database server's clock.
   EXPECT_NEAR(VarToDate(server->BuscarFechaServidor()), Now(), 5.0 / 86400);
