@@ -51,15 +51,19 @@ fuzz_run() {
   regression="$(fuzz_regressions "$name")"
   [ -n "$regression" ] && [ -d "$regression" ] && seeds+=("$regression")
   mkdir -p "$work" "$FUZZ_BUILD/findings" "$FUZZ_BUILD/logs"
-  # The fuzzer's own temporary files (the readers take a path) stay apart.
-  TMPDIR="$(mktemp -d)" \
+  # The target's input files (the readers take a path) stay apart, and go.
+  local scratch status=0
+  scratch="$(mktemp -d)"
+  TMPDIR="$scratch" \
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
     "$FUZZ_BUILD/bin/fuzz_$name" "$work" "${seeds[@]}" \
     -dict="fuzz/dict/$name.dict" -max_len="$(fuzz_max_len "$name")" \
     -max_total_time="$seconds" -timeout=25 -rss_limit_mb=3072 -malloc_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$FUZZ_BUILD/findings/$name-" \
-    >"$FUZZ_BUILD/logs/$name.log" 2>&1
+    >"$FUZZ_BUILD/logs/$name.log" 2>&1 || status=$?
+  rm -rf "$scratch"
+  return $status
 }
 
 # fuzz_run_all SECONDS NAME...: runs the targets side by side; prints each
