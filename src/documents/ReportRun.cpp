@@ -75,24 +75,6 @@ richtext::TBajarArchivo Transfer(TDtmNmRpcon& dm) {
   };
 }
 
-struct TMargenes {
-  double left, right, top, bottom;
-};
-
-TMargenes MargenesFamilia(const TDtmNmRpcon& dm, TReportId id) {
-  switch (id) {
-    case TReportId::Contrato2: return {dm.gDoLeftCont, dm.gDoRightCont, dm.gDoTopCont, dm.gDoBottomCont};
-    case TReportId::General: return {dm.gDoLeftGene, dm.gDoRightGene, dm.gDoTopGene, dm.gDoBottomGene};
-    case TReportId::GnralSinLogo: return {dm.gDoLeftGeSl, dm.gDoRightGeSl, dm.gDoTopGeSl, dm.gDoBottomGeSl};
-    case TReportId::Vencimiento: return {dm.gDoLeftVenc, dm.gDoRightVenc, dm.gDoTopVenc, dm.gDoBottomVenc};
-    case TReportId::ItemsImplementos: return {dm.gDoLeftImpl, dm.gDoRightImpl, dm.gDoTopImpl, dm.gDoBottomImpl};
-    case TReportId::Certificacion: return {dm.gDoLeftCert, dm.gDoRightCert, dm.gDoTopCert, dm.gDoBottomCert};
-    case TReportId::CertificacionDest: return {dm.gDoLeftCerD, dm.gDoRightCerD, dm.gDoTopCerD, dm.gDoBottomCerD};
-    case TReportId::FchIngreso: break;
-  }
-  return {10, 10, 10, 10};
-}
-
 // Lifts the notice table's filter when a step ends, whatever the outcome.
 struct TFiltroAviso {
   explicit TFiltroAviso(SClientDataSet& t) : table(t) {}
@@ -189,7 +171,7 @@ report::TReport& TReportRun::Preparar(const TReportRunInputs& inputs) {
           mDm.gStDestinatario = mInputs.addressee;
         }
       }
-      AjustarPaginas(report, 1);
+      AjustarPaginas();
     }
     return report;
   } catch (...) {
@@ -301,15 +283,7 @@ void TReportRun::CargarImagenes() {
   documento.Post();
 }
 
-void TReportRun::AjustarPaginas(report::TReport& report, int pages) {
-  SClientDataSet& plantilla = *mDm.QryNmPacnt;
-  const TMargenes m = MargenesFamilia(mDm, mReportId);
-  auto value = [&plantilla](const char* field) { return plantilla.FieldByName(QString::fromLatin1(field))->Value(); };
-  for (int n = 1; n <= pages; ++n)
-    mDm.gExPaperWidth = report::AjustarMargen(report, QStringLiteral("Page%1").arg(n), value("MAR_IZQU"),
-                                              value("MAR_DERE"), value("MAR_SUPE"), value("MAR_INFE"), m.left,
-                                              m.right, m.top, m.bottom);
-}
+void TReportRun::AjustarPaginas() { Reports(mDm).AjustarMargenes(mReportId); }
 
 void TReportRun::PrepararAvisos(report::TReport& report) {
   TDtmNmRpcon& dm = mDm;
@@ -328,7 +302,7 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
     }
   }
   // The margins of the nine notice pages.
-  AjustarPaginas(report, 9);
+  AjustarPaginas();
   // No notice page beyond the first is filled yet.
   for (int n = 2; n <= 9; ++n) dm.gBoPage(n) = false;
   TFiltroAviso filtro(avisos);

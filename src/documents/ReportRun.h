@@ -85,7 +85,9 @@ class TReportRun {
   void CargarPlantilla();
   void CargarImagenes();
   void PrepararAvisos(report::TReport& report);
-  void AjustarPaginas(report::TReport& report, int pages);
+  // The margins of the pages the run adjusts (Page1, or Page1 to Page9 for
+  // the expiry notices) from the template, with the family's defaults.
+  void AjustarPaginas();
   void LimpiarBanderas();
 
   TDtmNmRpcon& mDm;
