@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libquazip1-qt6-dev libfreexl-dev libcurl4-openssl-dev
   sqlite3 postgresql
+  libgrpc++-dev protobuf-compiler-grpc protobuf-compiler libprotobuf-dev libsodium-dev
   poppler-utils python3-aiosmtpd openssl
   fonts-liberation fonts-liberation2 fonts-dejavu-core
 )

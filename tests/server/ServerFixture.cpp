@@ -1,5 +1,7 @@
 #include "ServerFixture.h"
 
+#include "NetServerProcess.h"
+
 namespace quelvo::test {
 
 std::unique_ptr<IAppServer> DemoServerTest::sServer;
@@ -12,7 +14,7 @@ void DemoServerTest::SetUpTestSuite() {
   sSettings.fileStoreRoot = dir + "/store";
   sSettings.outboxDir = dir + "/outbox";
   sSettings.createDemoData = true;
-  sServer = CreateEmbeddedServer(sSettings);
+  sServer = CreateTestServer(sSettings);
 }
 
 // The server closes its database while the application object still exists.
