@@ -22,6 +22,7 @@
 #include "netserver/UserTable.h"
 #include "quelvo_red.grpc.pb.h"
 #include "server/MailSettings.h"
+#include "server/SqlDialect.h"
 
 namespace quelvo {
 
@@ -463,17 +464,15 @@ class TService final : public red::ServidorAplicaciones::Service {
                       .toStdString());
   }
 
-  // EjecutarSQL binds its values in the order of the statement's parameters:
-  // the value of a parameter named ...COD_EMPR must be a granted company.
+  // EjecutarSQL binds its values to the statement's distinct parameters in
+  // the order they first appear: the value of a parameter named ...COD_EMPR
+  // must be a granted company.
   static Status CheckStatementCompanies(const TSession& session, const Variant& input) {
     const VariantArray values = VarToArray(input);
-    static const QRegularExpression param(QStringLiteral(":(\\w+)"));
-    auto it = param.globalMatch(VarToStr(values.value(0)));
-    for (int position = 1; it.hasNext(); ++position) {
-      const QString name = it.next().captured(1).toUpper();
-      if (name.endsWith(QLatin1String("COD_EMPR")))
-        if (Status s = CheckCompany(session, values.value(position)); !s.ok()) return s;
-    }
+    const TParsedStatement parsed = ParseNamedParameters(VarToStr(values.value(0)));
+    for (int i = 0; i < parsed.names.size(); ++i)
+      if (parsed.names[i].toUpper().endsWith(QLatin1String("COD_EMPR")))
+        if (Status s = CheckCompany(session, values.value(i + 1)); !s.ok()) return s;
     return Status::OK;
   }
 
