@@ -3,6 +3,9 @@
 // away and comes back, and sequence numbers taken from many clients.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -162,6 +165,27 @@ TEST_F(NetServerTest, SequenceNumbersFromManyClientsAreUnique) {
     for (int n : numbers) all.insert(n);
   EXPECT_EQ(all.size(), kClients * kEach);
   EXPECT_EQ(*std::max_element(all.begin(), all.end()) - *std::min_element(all.begin(), all.end()), kClients * kEach - 1);
+}
+
+TEST_F(NetServerTest, TheCommandLineReachesTheServerItIsGiven) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUELVO_USUARIO", "ana");
+  env.insert("QUELVO_PASSWORD", "clave de Ana ñ");
+  p.setProcessEnvironment(env);
+  const QString nmrpcon = QDir(QCoreApplication::applicationDirPath()).filePath("nmrpcon");
+  p.start(nmrpcon, {"--servidor", sProcess->Address(), "--certificado", sProcess->Certificate(), "sql",
+                    "SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 1"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("INDUSTRIAS ANDINAS DEL CAFÉ"));
+  env.insert("QUELVO_PASSWORD", "mala");
+  p.setProcessEnvironment(env);
+  p.start(nmrpcon, {"--servidor", sProcess->Address(), "--certificado", sProcess->Certificate(), "sql",
+                    "SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 1"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("Usuario o clave incorrectos"));
 }
 
 // Runs last in the suite: the server goes away and comes back.
