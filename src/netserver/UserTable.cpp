@@ -29,8 +29,10 @@ void InitSodium() {
 }  // namespace
 
 void EnsureUserTables(QSqlDatabase& db) {
-  Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS SV_USUAR (COD_USUA VARCHAR(30) NOT NULL PRIMARY KEY, "
-                          "HAS_CLAV VARCHAR(255) NOT NULL, ACT_ESTA CHAR(1) DEFAULT 'A' NOT NULL)"));
+  // The same tables as db/schema.sql, for a database made before they existed.
+  Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS SV_USUAR (COD_USUA VARCHAR(30) NOT NULL, "
+                          "HAS_CLAV VARCHAR(255) NOT NULL, ACT_ESTA CHAR(1) DEFAULT 'A' NOT NULL, "
+                          "PRIMARY KEY (COD_USUA))"));
   Exec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS SV_USEMP (COD_USUA VARCHAR(30) NOT NULL, "
                           "COD_EMPR SMALLINT NOT NULL, PRIMARY KEY (COD_USUA, COD_EMPR))"));
 }
