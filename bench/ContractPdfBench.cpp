@@ -179,7 +179,7 @@ BENCHMARK(BM_ContractToPdf)->Unit(benchmark::kMillisecond);
 // A contract template saved by a word processor (pictures, table, list, page
 // break), laid out as `nmrpcon rtf pdf` lays it out.
 void BM_WriterTemplateToPdf(benchmark::State& state) {
-  QFile file(QStringLiteral(QUELVO_CORPUS_DIR "/rtf/contrato-writer-from-docx.rtf"));
+  QFile file(QStringLiteral(QUELVO_SAMPLE_FILES_DIR "/rtf/contrato-writer-from-docx.rtf"));
   if (!file.open(QIODevice::ReadOnly)) {
     state.SkipWithError("corpus file missing");
     return;

@@ -5,7 +5,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libquazip1-qt6-dev libfreexl-dev libcurl4-openssl-dev
+  libquazip1-qt6-dev libfreexl-dev libcurl4-openssl-dev libsqlite3-dev libpq-dev
+  qt6-svg-dev libemf2svg-dev libwmf-dev
   sqlite3 postgresql
   libgrpc++-dev protobuf-compiler-grpc protobuf-compiler libprotobuf-dev libsodium-dev
   poppler-utils python3-aiosmtpd openssl

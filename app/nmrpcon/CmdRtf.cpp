@@ -4,11 +4,11 @@
 //   rtf pdf IN.rtf OUT.pdf [--margins L,R,T,B]   letter pages, margins in millimetres
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "Commands.h"
 #include "report/PdfExport.h"
 #include "report/Report.h"
+#include "util/WholeFile.h"
 
 #if defined(QUELVO_HAVE_RICHTEXT) && __has_include("richtext/RtfNormalizer.h")
 #include "richtext/RtfNormalizer.h"
@@ -24,11 +24,8 @@ QByteArray ReadInput(const QString& path) {
   return file.readAll();
 }
 
-void WriteOutput(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);  // the old file stays whole if writing fails
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw std::runtime_error(QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(path, file.errorString()).toStdString());
-}
+// The old file stays whole if writing fails (a full disk included).
+void WriteOutput(const QString& path, const QByteArray& bytes) { quelvo::WriteFileWhole(path, bytes); }
 
 // Four margins in millimetres, "L,R,T,B".
 QList<double> ParseMargins(const QString& text) {

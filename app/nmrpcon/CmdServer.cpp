@@ -30,8 +30,15 @@ QString TypeName(TFieldType t) {
   return "?";
 }
 
+// Support queries are bounded: a statement that runs away (a recursive
+// query without end) stops with a message instead of filling the memory.
+constexpr int kSupportRowLimit = 100000;
+constexpr int kSupportTimeLimitMs = 60000;
+
 TServerSettings SettingsFrom(const nmrpcon::Args& args) {
   TServerSettings s = DemoServerSettings();
+  s.queryRowLimit = kSupportRowLimit;
+  s.queryTimeLimitMs = kSupportTimeLimitMs;
   if (args.Has("base")) {
     s.databasePath = QFileInfo(args.Option("base")).absoluteFilePath();
     s.createDemoData = false;

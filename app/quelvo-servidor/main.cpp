@@ -38,7 +38,8 @@ QString Usage() {
              "               Hilos=N (conexiones a la base de datos; por omisión los núcleos)\n"
              "               MaxArchivoMB=256\n"
              "  [BaseDatos]  Driver=SQLITE|PGSQL  Ruta=Quelvo.sqlite  Host= Puerto= Base= Usuario=\n"
-             "               Archivos=Archivos  Salida=Correo/Salida  Demo=0\n"
+             "               Archivos=Archivos  Salida=Correo/Salida\n"
+             "               CrearEsquema=1 (crea las tablas en una base nueva y vacía)  Demo=0\n"
              "               (la clave de PostgreSQL se toma de QUELVO_PGPASSWORD o PGPASSWORD)\n"
              "  [Correo]     servidor SMTP del correo que envía el servidor\n"
              "Las rutas relativas se toman desde la carpeta del archivo de configuración.\n")

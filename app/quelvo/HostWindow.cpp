@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <dlfcn.h>
 
+#include "host/FormaProcesos.h"
 #include "host/Session.h"
 #include "module/CNmRpcon.h"
 
@@ -68,6 +69,23 @@ void THostWindow::UnloadModule() {
 }
 
 void THostWindow::closeEvent(QCloseEvent* event) {
+  // A run of the screen is still on the call stack (its loop yields to the
+  // user interface): releasing the module now would pull the screen out
+  // from under it. The window closes as soon as the run ends.
+  auto* screen = qobject_cast<TFrmFormaProcesos*>(mScreen.data());
+  if (screen && screen->EnProceso()) {
+    event->ignore();
+    if (!mCloseWhenIdle) {
+      mCloseWhenIdle = true;
+      connect(screen, &TFrmFormaProcesos::EnProcesoCambiado, this, [this](bool running) {
+        if (running || !mCloseWhenIdle) return;
+        mCloseWhenIdle = false;
+        // Once the run's handler has returned.
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+      });
+    }
+    return;
+  }
   UnloadModule();
   event->accept();
 }

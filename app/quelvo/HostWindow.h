@@ -19,6 +19,8 @@ class THostWindow : public QMainWindow {
   void LoadModule(const THostOptions& options);
   void UnloadModule();
   bool Loaded() const { return mLoaded; }
+  // A close asked while the screen was running waits for the run to end.
+  bool CloseWhenIdle() const { return mCloseWhenIdle; }
   QWidget* Screen() const { return mScreen; }
 
  protected:
@@ -29,6 +31,7 @@ class THostWindow : public QMainWindow {
   void (*mUnload)() = nullptr;
   void (*mResize)(int32_t, int32_t) = nullptr;
   bool mLoaded = false;
+  bool mCloseWhenIdle = false;
   QPointer<QWidget> mScreen;
 };
 

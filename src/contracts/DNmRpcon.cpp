@@ -72,7 +72,8 @@ void SetNull(TParam* p) { p->Clear(); }
 
 TDtmNmRpcon::TDtmNmRpcon(SDCOMConnection* connection, QObject* owner) : QObject(owner) {
   setObjectName(QStringLiteral("DtmNmRpcon"));
-  mConnection = connection ? connection : new SDCOMConnection(this);
+  if (!connection) mOwnConnection = new SDCOMConnection(this);
+  mConnection = connection ? connection : mOwnConnection;
 
   // The driver-type table first: the driver queries' lookup fields read it.
   CdsTipCdtor = NewTable(QStringLiteral("CdsTipCdtor"));
@@ -131,6 +132,18 @@ TDtmNmRpcon::~TDtmNmRpcon() {
     ds->AfterScroll = nullptr;
     ds->OnCalcFields = nullptr;
   }
+}
+
+void TDtmNmRpcon::UsarConexion(SDCOMConnection* connection) {
+  if (!connection) {
+    if (!mOwnConnection) mOwnConnection = new SDCOMConnection(this);
+    connection = mOwnConnection;
+  }
+  for (SClientDataSet* ds : mRemote) {
+    ds->Close();
+    ds->SetRemoteServer(connection);
+  }
+  mConnection = connection;
 }
 
 SClientDataSet* TDtmNmRpcon::NewQuery(const QString& name) {

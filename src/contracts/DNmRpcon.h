@@ -57,6 +57,10 @@ class TDtmNmRpcon : public QObject {
   ~TDtmNmRpcon() override;
 
   SDCOMConnection* Connection() const { return mConnection; }
+  // Points every remote query (closed first) at another server link: the
+  // process screen's connection once the screen exists; nullptr returns to
+  // a connection of the data module's own.
+  void UsarConexion(SDCOMConnection* connection);
 
   // ---- Remote queries ---------------------------------------------------------
   SClientDataSet* QryNmRpcon = nullptr;   // contract list
@@ -236,6 +240,7 @@ class TDtmNmRpcon : public QObject {
   void RecordDefaultMargins();
 
   SDCOMConnection* mConnection = nullptr;
+  SDCOMConnection* mOwnConnection = nullptr;  // made when no link was given
   std::vector<SClientDataSet*> mRemote;
   QHash<QString, SClientDataSet*> mByName;
 };

@@ -26,11 +26,13 @@ struct TDocument {
 
 TDocument& Document(TMergeRun& r) { return StepState<TDocument>(r); }
 
-// A picture path is a marker for the document assembly, which looks for the
-// template row's path text as it stands: it is written unescaped.
+// A picture path is a marker for the document assembly. It is written as
+// any plain value (escaped, 7-bit), which is the form the picture search
+// (richtext::ReplaceRTFStringWithJPGOrPNGImage) looks for, so a path with
+// "\", a brace or an accent cannot break the document or be missed.
 void PicturePath(TMergeRun& r, const char* placeholder, const char* field) {
   const QString ph = QString::fromLatin1(placeholder);
-  if (r.Present(ph)) r.ReplaceRich(ph, r.FieldText("QryNmPacnt", field));
+  if (r.Present(ph)) r.Replace(ph, r.FieldText("QryNmPacnt", field));
 }
 
 // One kind of coded marker: as many rounds as markers counted before the

@@ -11,26 +11,32 @@
 namespace quelvo::merge {
 namespace {
 
+QString WithoutTrailingBlanks(QString t) {
+  while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
+  return t;
+}
+
 // A parameter value taken from an empty field binds null, never the value
 // the query held for the previous contract. A text key read from a
 // fixed-width column loses the padding blanks the database does not hold.
 Variant Bindable(const Variant& v) {
   if (VarIsEmpty(v)) return VarNull();
-  if (VarIsText(v)) {
-    QString t = v.toString();
-    while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
-    return t;
-  }
+  if (VarIsText(v)) return WithoutTrailingBlanks(v.toString());
   return v;
 }
 
 Variant CurrentValue(const SClientDataSet& ds, const char* field) {
   if (!ds.Active() || ds.IsEmpty()) return Variant();
-  const TField* f = ds.FieldByName(QString::fromLatin1(field));
-  return f->Value();
+  return MergeValue(*ds.FieldByName(QString::fromLatin1(field)));
 }
 
 }  // namespace
+
+Variant MergeValue(const TField& f) {
+  const Variant v = f.Value();
+  if (f.DataType() == TFieldType::ftFixedChar && VarIsText(v)) return WithoutTrailingBlanks(v.toString());
+  return v;
+}
 
 Variant TLookupRow::Value(const QString& name) const {
   if (!found) return Variant();
@@ -40,16 +46,16 @@ Variant TLookupRow::Value(const QString& name) const {
 }
 
 TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial)
-    : dm(dataModule), text(initial), richText(IsRichText(initial)) {}
+    : dm(dataModule), text(initial), kind(TTextKind::Of(initial)) {}
 
 bool TMergeRun::Present(const QString& placeholder) const { return Contains(text, placeholder); }
 
 void TMergeRun::Replace(const QString& placeholder, const QString& plainValue) {
-  text = richText ? ReplaceAllRtf(text, placeholder, EscapeRtf(plainValue)) : ReplaceAll(text, placeholder, plainValue);
+  text = ReplaceValue(text, placeholder, plainValue, kind);
 }
 
 void TMergeRun::ReplaceRich(const QString& placeholder, const QString& fragment) {
-  text = richText ? ReplaceAllRtf(text, placeholder, fragment) : ReplaceAll(text, placeholder, fragment);
+  text = ReplaceFragment(text, placeholder, fragment, kind);
 }
 
 qint16 TMergeRun::Company() const { return TDtmNmRpcon::Empresa(); }
@@ -106,7 +112,7 @@ TLookupRow TMergeRun::Lookup(const QString& statement,
   row.found = !ds.IsEmpty();
   for (int i = 0; i < ds.FieldCount(); ++i) {
     row.names << ds.Fields(i)->FieldName();
-    row.values << (row.found ? ds.Fields(i)->Value() : Variant());
+    row.values << (row.found ? MergeValue(*ds.Fields(i)) : Variant());
   }
   return row;
 }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "contracts/MergeText.h"
 #include "host/AppServer.h"
 #include "util/Variant.h"
 
@@ -16,8 +17,16 @@ namespace quelvo {
 
 class TDtmNmRpcon;
 class SClientDataSet;
+class TField;
 
 namespace merge {
+
+// The value the merge reads from a field. A fixed-width (char n) column
+// holds its text padded with blanks to the column's width; the padding is no
+// part of the value and never reaches a document (forty blanks after a
+// company name), so every read of the merge drops it here. Leading and inner
+// blanks stay.
+Variant MergeValue(const TField& f);
 
 // The rows of one lookup statement run through the scratch query.
 struct TLookupRow {
@@ -34,13 +43,16 @@ class TMergeRun {
 
   TDtmNmRpcon& dm;
   QString text;
-  const bool richText;  // plain values are escaped only in a rich-text template
+  // Rich text (and its code page) or plain text: plain values are escaped,
+  // and inserted text made 7-bit, only in a rich-text template.
+  const TTextKind kind;
 
   // ---- text operations --------------------------------------------------
   bool Present(const QString& placeholder) const;
   // Replaces a placeholder by a plain value (escaped for rich text).
   void Replace(const QString& placeholder, const QString& plainValue);
-  // Replaces a placeholder by a rich-text fragment built on purpose.
+  // Replaces a placeholder by a rich-text fragment built on purpose (made
+  // 7-bit in the template's code page).
   void ReplaceRich(const QString& placeholder, const QString& fragment);
 
   // ---- data access ------------------------------------------------------

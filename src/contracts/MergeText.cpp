@@ -94,4 +94,21 @@ bool IsRichText(const QString& text) {
   return text.mid(i, 5) == QStringLiteral("{\\rtf");
 }
 
+TTextKind TTextKind::Of(const QString& text) {
+  TTextKind kind;
+  kind.rich = IsRichText(text);
+  if (kind.rich) kind.codepage = richtext::DocumentCodepage(text);
+  return kind;
+}
+
+QString ReplaceValue(const QString& text, const QString& placeholder, const QString& plainValue, TTextKind kind) {
+  if (!kind.rich) return ReplaceAll(text, placeholder, plainValue);
+  return ReplaceAllRtf(text, placeholder, richtext::PlainToRtf(plainValue, kind.codepage));
+}
+
+QString ReplaceFragment(const QString& text, const QString& placeholder, const QString& fragment, TTextKind kind) {
+  if (!kind.rich) return ReplaceAll(text, placeholder, fragment);
+  return ReplaceAllRtf(text, placeholder, richtext::SevenBitRtf(fragment, kind.codepage));
+}
+
 }  // namespace quelvo::merge

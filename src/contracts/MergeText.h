@@ -51,6 +51,31 @@ int CountStr(const QString& searchFor, const QString& searchIn);
 // allowed). Plain-text templates take plain values unchanged.
 bool IsRichText(const QString& text);
 
+// How text goes into one template: rich text in its code page, or plain.
+struct TTextKind {
+  bool rich = false;
+  int codepage = richtext::kDefaultCodepage;
+  static TTextKind Of(const QString& text);  // IsRichText and DocumentCodepage of the text
+};
+
+// The one way a value is inserted into a template, for the merge and every
+// other inserter (the expiry-notice replacements, the document assembly).
+// ReplaceValue: a plain value; into rich text it goes escaped, its line breaks
+// as "\line", every character above 127 as an escape of the template's code
+// page (richtext::PlainToRtf), after a control word with ReplaceAllRtf's
+// blank; into a plain-text template unchanged, line breaks included.
+// ReplaceFragment: rich-text source built on purpose (tables, "\par"), only
+// made 7-bit. Letters of the placeholder match without regard to case, as
+// ReplaceAll.
+QString ReplaceValue(const QString& text, const QString& placeholder, const QString& plainValue, TTextKind kind);
+QString ReplaceFragment(const QString& text, const QString& placeholder, const QString& fragment, TTextKind kind);
+inline QString ReplaceValue(const QString& text, const QString& placeholder, const QString& plainValue) {
+  return ReplaceValue(text, placeholder, plainValue, TTextKind::Of(text));
+}
+inline QString ReplaceFragment(const QString& text, const QString& placeholder, const QString& fragment) {
+  return ReplaceFragment(text, placeholder, fragment, TTextKind::Of(text));
+}
+
 // A plain value made safe for a rich-text source (see richtext/RtfEscape.h).
 using richtext::EscapeRtf;
 

@@ -29,7 +29,7 @@ QString Words(TDtmNmRpcon& dm, double v) {
     scratch.Open();
     return [&scratch](const QString& field) -> Variant {
       if (scratch.IsEmpty()) return VarNull();
-      return scratch.FieldByName(field)->Value();
+      return MergeValue(*scratch.FieldByName(field));
     };
   };
   return EscribirMonto(int(r.Company()), read, v);

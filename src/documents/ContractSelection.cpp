@@ -38,4 +38,11 @@ QString SentenciaContratos(qint16 company, const QStringList& contracts, const Q
   return text;
 }
 
+QString SentenciaContrato(const QString& statement, double codEmpl, const QString& nroCont) {
+  QString text = statement;
+  if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+  return text + QStringLiteral("AND C.COD_EMPL = ") + LiteralEntero(codEmpl) + QStringLiteral("\nAND C.NRO_CONT = ") +
+         LiteralTexto(nroCont) + QLatin1Char('\n');
+}
+
 }  // namespace quelvo::documents

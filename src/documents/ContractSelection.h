@@ -25,4 +25,9 @@ QString LiteralEntero(double value);
 // contract is taken when it matches either list).
 QString SentenciaContratos(qint16 company, const QStringList& contracts = {}, const QList<double>& employees = {});
 
+// The statement narrowed to one contract, as the mail run narrows the
+// contract list: statement + "AND C.COD_EMPL = n" + " AND C.NRO_CONT = 'x'",
+// each piece on its own line.
+QString SentenciaContrato(const QString& statement, double codEmpl, const QString& nroCont);
+
 }  // namespace quelvo::documents

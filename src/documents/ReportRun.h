@@ -11,12 +11,19 @@
 #include <optional>
 
 #include "documents/ReportCatalogue.h"
+#include "util/Errors.h"
 
 namespace quelvo {
 class TDtmNmRpcon;
 }
 
 namespace quelvo::documents {
+
+// A run that cannot go on; Message() is the Spanish text for the user.
+class EReportRunError : public EQuelvoError {
+ public:
+  using EQuelvoError::EQuelvoError;
+};
 
 inline const QString kTipoPlantilla = QStringLiteral("Plantilla");
 inline const QString kTipoFichaIngreso = QStringLiteral("Ficha de Ingreso");
@@ -35,7 +42,21 @@ struct TReportRunInputs {
   // The contract list's statement; empty: the list is used as it stands
   // (the screen's selection).
   QString contractStatement;
+  // Where the work files and fetched pictures go; empty: the module's work
+  // folder (CarpetaTrabajoModulo()).
+  QString workFolder;
 };
+
+// Notice date of an expiry notice for a date d: one month before d, less one
+// day, moved back to the Friday before when it falls on a Saturday or a
+// Sunday.
+double FechaAviso(double d);
+// Monthly step between the notices of a contract: the whole months (of
+// 30.4375 days) between its end and its start, plus one.
+int PasoMesesAviso(double fecVenc, double fecCont);
+// The filter of the notice table on one contract, the contract number
+// quoted: "COD_EMPL = 79456123 AND NRO_CONT = 'C-01'".
+QString FiltroAviso(double codEmpl, const QString& nroCont);
 
 class TReportRun {
  public:
@@ -54,9 +75,22 @@ class TReportRun {
 
   TReportId ReportId() const { return mReportId; }
   TDtmNmRpcon& DataModule() const { return mDm; }
+  const TReportRunInputs& Inputs() const { return mInputs; }
+  // The template text TEX_REPO kept for the run (empty for the intake sheet).
+  const QString& TextoPlantilla() const { return mTexto; }
 
  private:
+  void ElegirEmpresa();
+  void LeerBandera();
+  void CargarPlantilla();
+  void CargarImagenes();
+  void PrepararAvisos(report::TReport& report);
+  void AjustarPaginas(report::TReport& report, int pages);
+  void LimpiarBanderas();
+
   TDtmNmRpcon& mDm;
+  TReportRunInputs mInputs;
+  QString mTexto;
   TReportId mReportId = TReportId::General;
 };
 

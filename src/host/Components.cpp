@@ -319,7 +319,25 @@ static int ShowListDialog(SClientDataSet& rows, const QString& title, const QStr
   return table->currentRow();
 }
 
+namespace {
+TQPField::TEjecutorCaptura& EjecutorCaptura() {
+  static TQPField::TEjecutorCaptura runner;
+  return runner;
+}
+}  // namespace
+
+void TQPField::SetEjecutorCaptura(TEjecutorCaptura runner) { EjecutorCaptura() = std::move(runner); }
+bool TQPField::HayEjecutorCaptura() { return bool(EjecutorCaptura()); }
+
+QStringList TQPField::SqlLineas() const { return Sql.split(QLatin1Char('\n')); }
+
 bool TQPField::Ejecutar() {
+  if (!Connection) throw EDatabaseError(QStringLiteral("El botón de búsqueda no tiene conexión con el servidor"));
+  if (EjecutorCaptura()) {
+    // The runner may be replaced while it runs (the module unloading): call a copy.
+    const TEjecutorCaptura runner = EjecutorCaptura();
+    return runner(*this);
+  }
   if (!Connection) throw EDatabaseError(QStringLiteral("El botón de búsqueda no tiene conexión con el servidor"));
   SClientDataSet rows(QStringLiteral("QryLista"), nullptr);
   rows.SetRemoteServer(Connection);
@@ -341,11 +359,19 @@ bool TQPField::Ejecutar() {
 
 // ---- query by example -----------------------------------------------------------------
 
-QString AppendCondition(const QString& statement, const QString& condition) {
-  // Find the top-level keywords outside quotes and parentheses.
+namespace {
+
+// Positions of the top-level WHERE and of the first top-level GROUP / ORDER,
+// outside quotes and parentheses (-1 when absent).
+struct TStatementShape {
+  int wherePos = -1;
+  int tailPos = -1;
+};
+
+TStatementShape ShapeOf(const QString& statement) {
   const QString up = statement.toUpper();
+  TStatementShape shape;
   int depth = 0;
-  int wherePos = -1, tailPos = -1;
   bool inQuote = false;
   auto isWordAt = [&](int i, const char* word) {
     const int n = int(qstrlen(word));
@@ -361,16 +387,37 @@ QString AppendCondition(const QString& statement, const QString& condition) {
     if (c == QLatin1Char('(')) ++depth;
     else if (c == QLatin1Char(')')) --depth;
     else if (depth == 0) {
-      if (isWordAt(i, "WHERE")) wherePos = i;
-      else if (tailPos < 0 && (isWordAt(i, "GROUP") || isWordAt(i, "ORDER"))) tailPos = i;
+      if (isWordAt(i, "WHERE")) shape.wherePos = i;
+      else if (shape.tailPos < 0 && (isWordAt(i, "GROUP") || isWordAt(i, "ORDER"))) shape.tailPos = i;
     }
   }
-  QString head = tailPos >= 0 ? statement.left(tailPos) : statement;
-  const QString tail = tailPos >= 0 ? statement.mid(tailPos) : QString();
+  return shape;
+}
+
+bool StartsWithWord(const QString& text, const char* word) {
+  const QString t = text.trimmed();
+  const int n = int(qstrlen(word));
+  return t.size() > n && t.left(n).compare(QLatin1String(word), Qt::CaseInsensitive) == 0 && t[n].isSpace();
+}
+
+}  // namespace
+
+QString AppendCondition(const QString& statement, const QString& condition) {
+  const TStatementShape shape = ShapeOf(statement);
+  QString head = shape.tailPos >= 0 ? statement.left(shape.tailPos) : statement;
+  const QString tail = shape.tailPos >= 0 ? statement.mid(shape.tailPos) : QString();
   while (!head.isEmpty() && head.back().isSpace()) head.chop(1);
-  head += (wherePos >= 0 && (tailPos < 0 || wherePos < tailPos)) ? QStringLiteral("\n  AND (") : QStringLiteral("\nWHERE (");
+  head += (shape.wherePos >= 0 && (shape.tailPos < 0 || shape.wherePos < shape.tailPos)) ? QStringLiteral("\n  AND (")
+                                                                                         : QStringLiteral("\nWHERE (");
   head += condition + QStringLiteral(")\n");
   return head + tail;
+}
+
+QString AppendRawCondition(const QString& statement, const QString& text) {
+  if (text.trimmed().isEmpty()) return statement;
+  const TStatementShape shape = ShapeOf(statement);
+  if (shape.tailPos < 0) return statement + text;
+  return statement.left(shape.tailPos) + text + QLatin1Char('\n') + statement.mid(shape.tailPos);
 }
 
 QString SqlLiteral(TFieldType type, const QString& text, const QString& fieldLabel) {
@@ -514,6 +561,13 @@ QString TQSDBQbe::ConstruirCondicion(const QString& fieldName, const QString& op
   }
   QString v = value;
   if (f->DataType() == TFieldType::ftFixedChar) v = v.trimmed();
+  if (f->DataType() == TFieldType::ftDateTime && UsarFormatoFecha && !FormatoFecha.trimmed().isEmpty()) {
+    // A date in the button's own format; anything else is read as usual.
+    const QDate d = QDate::fromString(v.trimmed(), FormatoFecha.trimmed());
+    if (d.isValid())
+      return name + QLatin1Char(' ') + op + QStringLiteral(" '") + d.toString(QStringLiteral("yyyy-MM-dd")) +
+             QStringLiteral(" 00:00:00'");
+  }
   return name + QLatin1Char(' ') + op + QLatin1Char(' ') + SqlLiteral(f->DataType(), v, label);
 }
 
@@ -533,10 +587,25 @@ void TQSDBQbe::Aplicar() {
   if (OnConsulta) OnConsulta();
 }
 
-void TQSDBQbe::Qquery(const QString& condition) {
+void TQSDBQbe::Qquery(const QString& text) {
   if (!mDataSet) throw EDatabaseError(QStringLiteral("El botón de consulta no tiene conjunto de datos"));
   if (!mHaveBase) Inicializar(false);
-  mConditions << condition;
+  if (text.trimmed().isEmpty()) {
+    Aplicar();
+    return;
+  }
+  if (StartsWithWord(text, "AND") || StartsWithWord(text, "WHERE")) {
+    // A one-off text of the program (" AND 1=0" to learn the columns): it is
+    // not kept, so the user's next query starts from the base again.
+    QString statement = mBase;
+    for (const QString& c : mConditions) statement = AppendCondition(statement, c);
+    mDataSet->Close();
+    mDataSet->SetCommandText(AppendRawCondition(statement, text));
+    mDataSet->Open();
+    if (OnConsulta) OnConsulta();
+    return;
+  }
+  mConditions << text;
   Aplicar();
 }
 

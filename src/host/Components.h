@@ -145,11 +145,26 @@ class QUELVO_HOST_EXPORT TQPField : public QToolButton {
   QString DataBaseName;
   QString Sql;  // the query text
   SDCOMConnection* Connection = nullptr;
+  int Tag = 0;  // 0: the list opens at once; otherwise the user first gives conditions
 
-  // Runs the lookup; true when the user confirmed a row.
+  // The query text as its lines.
+  QStringList SqlLineas() const;
+
+  // Runs the lookup; true when the user confirmed a row. With a lookup form
+  // installed (SetEjecutorCaptura) the form owns the whole lookup; without
+  // one a plain list is shown.
   bool Ejecutar();
-  // Picks a row of the result (-1 = cancelled). The default shows a list dialog.
+  // Picks a row of the result (-1 = cancelled) for the plain list. The default
+  // shows a list dialog.
   std::function<int(SClientDataSet& rows, const QString& title, const QStringList& titles)> Chooser;
+
+  // The lookup form of the loaded module: runs a lookup for a button and
+  // returns whether a row was picked (the button's Valores then hold the
+  // values). The module installs it when it creates its form and clears it
+  // (nullptr) when it releases the form.
+  using TEjecutorCaptura = std::function<bool(TQPField& field)>;
+  static void SetEjecutorCaptura(TEjecutorCaptura runner);
+  static bool HayEjecutorCaptura();
 };
 
 // Query-by-example button: the user picks a field, an operator and a value;
@@ -160,17 +175,25 @@ class QUELVO_HOST_EXPORT TQSDBQbe : public QPushButton {
  public:
   explicit TQSDBQbe(QWidget* parent = nullptr);
 
-  int Tag = 0;
+  int Tag = 0;                  // 1: the base statement has a WHERE of its own
   bool PregTodo = false;        // ask before running without any condition
   QStringList ExcluirCampos;    // fields the user may not restrict
+  // Dates typed in conditions are read with FormatoFecha ("dd/MM/yyyy") when
+  // UsarFormatoFecha is on; otherwise with the session's date form.
+  QString FormatoFecha;
+  bool UsarFormatoFecha = false;
 
   void SetDataset(SClientDataSet* dataSet);
   SClientDataSet* Dataset() const { return mDataSet; }
   // Forgets the user's conditions and takes the dataset's current statement
   // as the base; with reopen, reopens the dataset on it.
   void Inicializar(bool reopen = false);
-  // Appends a condition written by the program and reopens the dataset.
-  void Qquery(const QString& condition);
+  // Reopens the dataset with a text written by the program. A text that
+  // starts with AND or WHERE (" AND 1=0", " WHERE 1=0") is put after the base
+  // statement and the user's conditions as it stands, for this opening only;
+  // an empty text reopens on the base statement and the user's conditions;
+  // any other text is a condition kept with the user's ones.
+  void Qquery(const QString& text);
 
   // The operators offered, in order.
   static QStringList Operadores();
@@ -205,6 +228,10 @@ class QUELVO_HOST_EXPORT TQSDBQbe : public QPushButton {
 // Appends a condition to a statement: before ORDER BY / GROUP BY when there
 // is one, joined with AND when the statement has a WHERE of its own.
 QUELVO_HOST_EXPORT QString AppendCondition(const QString& statement, const QString& condition);
+// Puts a text that carries its own AND / WHERE (" AND 1=0") at the end of a
+// statement's conditions: before a closing ORDER BY / GROUP BY when there is
+// one, else at the end.
+QUELVO_HOST_EXPORT QString AppendRawCondition(const QString& statement, const QString& text);
 
 // The SQL literal of a value for a field type; raises EDatabaseError when the
 // text is not a value of that type (dates in the canonical form

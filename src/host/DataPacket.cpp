@@ -18,7 +18,6 @@
 // read as such when they are not valid UTF-8.
 #include <QDate>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTime>
 #include <QXmlStreamReader>
@@ -26,6 +25,8 @@
 #include <cmath>
 
 #include "host/ClientDataSet.h"
+#include "util/Errors.h"
+#include "util/WholeFile.h"
 
 namespace quelvo {
 
@@ -384,9 +385,11 @@ void SClientDataSet::SetXMLData(const QString& xml) {
 
 void SClientDataSet::SaveToFile(const QString& fileName) const {
   const QByteArray bytes = XMLData().toUtf8();
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    Fail(QStringLiteral("No se pudo guardar el archivo %1: %2").arg(fileName, file.errorString()));
+  try {
+    WriteFileWhole(fileName, bytes);
+  } catch (const EFileError& e) {
+    Fail(e.Message());
+  }
 }
 
 void SClientDataSet::LoadFromFile(const QString& fileName) {

@@ -130,13 +130,28 @@ void TFrmFormaProcesos::CambiarTamano(int width, int height) {
 }
 
 void TFrmFormaProcesos::PvAsignarRptPreview(const QList<QObject*>& components) {
-  mReportModules.clear();
   for (QObject* c : components) {
     if (!c) continue;
-    mReportModules << c;
+    if (!ReportModules().contains(c)) mReportModules << QPointer<QObject>(c);
     const QMetaObject* mo = c->metaObject();
     if (mo->indexOfMethod("PrepararPreview()") >= 0) QMetaObject::invokeMethod(c, "PrepararPreview");
   }
+}
+
+QList<QObject*> TFrmFormaProcesos::ReportModules() const {
+  QList<QObject*> out;
+  for (const auto& m : mReportModules)
+    if (m) out << m.data();
+  return out;
+}
+
+void TFrmFormaProcesos::IniciarProceso() {
+  if (mEnProceso++ == 0) emit EnProcesoCambiado(true);
+}
+
+void TFrmFormaProcesos::TerminarProceso() {
+  if (mEnProceso == 0) return;
+  if (--mEnProceso == 0) emit EnProcesoCambiado(false);
 }
 
 int TFrmFormaProcesos::ExecRemoteFunction(const QString& name, const VariantArray& input, VariantArray& output,

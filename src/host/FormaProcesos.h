@@ -4,6 +4,7 @@
 // connection to the application server, two work datasets and a scroll area
 // where the derived screen puts its own controls.
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include "host/ClientDataSet.h"
@@ -34,9 +35,10 @@ class QUELVO_HOST_EXPORT TFrmFormaProcesos : public QWidget {
   void CambiarAltura(int height);
   void CambiarTamano(int width, int height);
   // Prepares the reports of the given data modules for preview: each one that
-  // has a slot or invokable "PrepararPreview()" gets it called.
+  // has a slot or invokable "PrepararPreview()" gets it called. The modules
+  // join the screen's list (a module already listed is not listed twice).
   void PvAsignarRptPreview(const QList<QObject*>& components);
-  QList<QObject*> ReportModules() const { return mReportModules; }
+  QList<QObject*> ReportModules() const;  // the listed modules that still exist
   int ExecRemoteFunction(const QString& name, const VariantArray& input, VariantArray& output, QString& error);
 
   // Inherited controls.
@@ -55,13 +57,23 @@ class QUELVO_HOST_EXPORT TFrmFormaProcesos : public QWidget {
   // The company selected now (0 when none).
   qint16 EmpresaSeleccionada() const;
 
+  // A run of the screen is going: the host must not close or release the
+  // screen under it. EnProcesoCambiado tells when it starts and ends.
+  bool EnProceso() const { return mEnProceso > 0; }
+  void IniciarProceso();
+  void TerminarProceso();
+
+ signals:
+  void EnProcesoCambiado(bool enProceso);
+
  protected:
   QWidget* mContent = nullptr;
 
  private:
   void LlenarEmpresas();
-  QList<QObject*> mReportModules;
+  QList<QPointer<QObject>> mReportModules;
   bool mFilling = false;
+  int mEnProceso = 0;
 };
 
 }  // namespace quelvo

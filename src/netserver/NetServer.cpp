@@ -73,6 +73,7 @@ TNetServerSettings LoadNetServerSettings(const QString& file) {
   s.database.fileStoreRoot = path(QStringLiteral("BaseDatos/Archivos"), s.database.fileStoreRoot);
   s.database.outboxDir = path(QStringLiteral("BaseDatos/Salida"), s.database.outboxDir);
   s.database.createDemoData = ini.value(QStringLiteral("BaseDatos/Demo"), false).toBool();
+  s.database.createSchema = ini.value(QStringLiteral("BaseDatos/CrearEsquema"), false).toBool();
   return s;
 }
 

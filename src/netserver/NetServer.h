@@ -9,7 +9,9 @@
 //               MaxArchivoMB (largest file received; default 256)
 //   [BaseDatos] Driver (SQLITE | PGSQL), Ruta (SQLite file), Host, Puerto, Base,
 //               Usuario (PostgreSQL), Archivos (file store), Salida (mail outbox),
-//               Demo (1: load the demo data into a new database)
+//               CrearEsquema (1: create the schema in a new, empty database;
+//               otherwise a database without it is refused), Demo (1: the
+//               demo data set in a new database)
 //   [Correo]    the SMTP settings of the mail the server sends
 // The PostgreSQL password comes from QUELVO_PGPASSWORD or PGPASSWORD, never
 // from the file or the command line.

@@ -7,10 +7,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include "report/PageRenderer.h"
 #include "report/ReportCommon.h"
+#include "util/Errors.h"
+#include "util/WholeFile.h"
 
 namespace quelvo::report {
 
@@ -147,9 +148,11 @@ void ExportPdf(const TPreparedReport& report, const QString& path, const TPdfExp
   const QFileInfo info(path);
   if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
     throw ReportError(QStringLiteral("No se pudo crear la carpeta \"%1\".").arg(info.absolutePath()));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw ReportError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\": %2").arg(path, file.errorString()));
+  try {
+    WriteFileWhole(path, bytes);
+  } catch (const EFileError& e) {
+    throw ReportError(e.Message());
+  }
 }
 
 }  // namespace quelvo::report

@@ -1,5 +1,7 @@
 #include "richtext/Pictures.h"
 
+#include "richtext/RtfEscape.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,12 +9,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMutex>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>
 
 #include "util/Paths.h"
+#include "util/WholeFile.h"
 
 namespace quelvo::richtext {
 
@@ -99,13 +102,19 @@ void Bmp2Jpeg(const QString& BmpFileName, const QString& JpgFileName) {
   // bitmap: it raises a file error naming the JPEG, so the user is not told
   // that a sound bitmap is corrupt. The JPEG is written to a temporary file
   // and renamed, so a failed write never leaves a truncated picture behind.
-  QSaveFile file(JpgFileName);
-  QImageWriter writer(&file, "jpeg");
-  const bool written = file.open(QIODevice::WriteOnly) && writer.write(image.convertToFormat(QImage::Format_RGB32));
-  if (!written || !file.commit()) {
-    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-    file.cancelWriting();
-    throw EFileError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") + reason);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  if (!writer.write(image.convertToFormat(QImage::Format_RGB32)))
+    throw EFileError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") +
+                     writer.errorString());
+  try {
+    WriteFileWhole(JpgFileName, jpeg);
+  } catch (const EFileError& e) {
+    // The message names the JPEG first, then the cause.
+    throw EFileError(QStringLiteral("No se puede escribir el archivo ") + JpgFileName + QStringLiteral(": ") +
+                     e.Message().section(QStringLiteral("\": "), -1));
   }
 }
 
@@ -197,7 +206,14 @@ void ReplaceRTFStringWithJPGOrPNGImage(QString& strRTFFile, const QString& strIm
   } catch (const EPictureError&) {
     throw EPictureError(CorruptMessage(parts.name));
   }
-  strRTFFile.replace(strStringToReplace, PictureGroup(bytes, keyword), Qt::CaseSensitive);
+  const QString group = PictureGroup(bytes, keyword);
+  // The merge writes a path as every plain value (PlainToRtf: "\" doubled,
+  // braces escaped, accents as escapes of the document's code page); that
+  // form is looked for first, then the marker as given, for documents whose
+  // marker was written by others.
+  const QString written = PlainToRtf(strStringToReplace, DocumentCodepage(strRTFFile));
+  if (written != strStringToReplace) strRTFFile.replace(written, group, Qt::CaseSensitive);
+  strRTFFile.replace(strStringToReplace, group, Qt::CaseSensitive);
 }
 
 QString RecibeArchivo(const QString& gStNomArchivo, const TBajarArchivo& bajar, const QString& workFolder) {

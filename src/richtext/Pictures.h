@@ -56,7 +56,9 @@ using TErrorBox = std::function<void(const QString& message)>;
 void SetPictureErrorBox(TErrorBox box);
 
 // Replaces every occurrence (letter case respected) of strStringToReplace in
-// strRTFFile by the picture group of strImageFile. A missing file, or an
+// strRTFFile by the picture group of strImageFile: the marker as the merge
+// writes a path into rich text (PlainToRtf in the document's code page), and
+// the marker as given. A missing file, or an
 // empty marker, leaves the document as it is. A ".bmp" picture (any letter
 // case) is first converted to JPEG beside it (NombreJpgDeBmp). A picture
 // whose extension is neither ".jpg" nor ".png" shows the error box

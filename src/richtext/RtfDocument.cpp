@@ -13,6 +13,14 @@ namespace {
 QByteArray KindOfBytes(const QByteArray& bytes) {
   if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return "png";
   if (bytes.startsWith("\xFF\xD8")) return "jpeg";
+  // An enhanced metafile starts with its header record (type 1) and carries
+  // the signature " EMF" at byte 40.
+  if (bytes.size() >= 88 && bytes.startsWith(QByteArray("\x01\x00\x00\x00", 4)) && bytes.mid(40, 4) == " EMF")
+    return "emf";
+  // A Windows metafile: placeable (its key) or a plain header of 9 words.
+  if (bytes.startsWith("\xD7\xCD\xC6\x9A")) return "wmf";
+  if (bytes.size() >= 18 && (bytes[0] == 1 || bytes[0] == 2) && bytes[1] == 0 && bytes[2] == 9 && bytes[3] == 0)
+    return "wmf";
   return {};
 }
 
@@ -26,7 +34,18 @@ QImage PictureImage(const QTextDocument& doc, const QTextImageFormat& format) {
   return {};
 }
 
+QUrl MetafileUrl(const QString& imageName) { return QUrl(imageName + QStringLiteral("#metafile")); }
+
 QByteArray PictureBytes(const QTextDocument& doc, const QTextImageFormat& format, QByteArray* kind) {
+  const QVariant metafile = doc.resource(QTextDocument::UserResource, MetafileUrl(format.name()));
+  if (metafile.userType() == QMetaType::QByteArray) {
+    const QByteArray bytes = metafile.toByteArray();
+    const QByteArray k = KindOfBytes(bytes);
+    if (k == "emf" || k == "wmf") {
+      if (kind) *kind = k;
+      return bytes;
+    }
+  }
   const QVariant raw = doc.resource(QTextDocument::UserResource, QUrl(format.name()));
   if (raw.userType() == QMetaType::QByteArray) {
     const QByteArray bytes = raw.toByteArray();

@@ -13,6 +13,7 @@
 
 class QTextDocument;
 class QTextImageFormat;
+class QUrl;
 
 namespace quelvo::richtext {
 
@@ -23,8 +24,14 @@ inline int PixelsToTwips(double px) { return static_cast<int>(px * kTwipsPerPixe
 
 // The bytes of the picture of an image format: the embedded file when the
 // reader kept it, else the image resource encoded as PNG. kind receives
-// "png" or "jpeg". Empty when the document has no such picture.
+// "png", "jpeg", or "emf" / "wmf" for a metafile kept as it was embedded
+// (its image resource is the metafile drawn). Empty when the document has no
+// such picture.
 QByteArray PictureBytes(const QTextDocument& doc, const QTextImageFormat& format, QByteArray* kind);
+
+// Where a document keeps the bytes of the metafile whose drawing is the
+// image resource of the given name.
+QUrl MetafileUrl(const QString& imageName);
 
 // The decoded picture of an image format (null when there is none).
 QImage PictureImage(const QTextDocument& doc, const QTextImageFormat& format);

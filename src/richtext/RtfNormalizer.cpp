@@ -3,12 +3,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
+#include "util/Errors.h"
 #include "util/Paths.h"
+#include "util/WholeFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,9 +80,11 @@ void NormalizeRtfFile(const QString& inPath, const QString& outPath) {
   const QByteArray rtf = in.readAll();
   in.close();
   const QByteArray out = NormalizeRtf(rtf);
-  QSaveFile file(outPath);
-  if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-    throw ERtfError(("No se puede guardar el archivo " + outPath + ": " + file.errorString()).toStdString());
+  try {
+    WriteFileWhole(outPath, out);
+  } catch (const EFileError& e) {
+    throw ERtfError(e.Message());
+  }
 }
 
 QString NormalizeRtfBody(const QString& body, const QString& workFolder) {
@@ -89,11 +92,10 @@ QString NormalizeRtfBody(const QString& body, const QString& workFolder) {
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   const QString r = folder + QStringLiteral("Reporte.Rtf");
   const QString a = folder + QStringLiteral("ReporteAux.Rtf");
-  {
-    QSaveFile file(r);
-    const QByteArray bytes = body.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-      throw ERtfError(("No se puede guardar el archivo " + r + ": " + file.errorString()).toStdString());
+  try {
+    WriteFileWhole(r, body.toUtf8());
+  } catch (const EFileError& e) {
+    throw ERtfError(e.Message());
   }
   NormalizeRtfFile(r, a);
   QFile in(a);

@@ -19,6 +19,8 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
+#include <QPen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "richtext/Fonts.h"
+#include "richtext/Metafile.h"
 #include "richtext/RtfCodec.h"
 #include "richtext/RtfDocument.h"
 #include "richtext/RtfTokenizer.h"
@@ -51,6 +54,8 @@ constexpr qsizetype kMaxTableCells = 250000;
 constexpr qint64 kMaxTwips = 1 << 22;
 constexpr int kMaxPictureSide = 10000;  // pixels; larger pictures are not decoded
 constexpr qint64 kMaxPictureArea = 40'000'000;
+// Where the reader leaves its warnings in the document it built.
+constexpr const char* kWarningsProperty = "quelvoRtfWarnings";
 
 bool IsBlank(const Token& t) {
   for (qsizetype i = 0; i < t.size; ++i)
@@ -66,7 +71,7 @@ enum class Kw {
   Rtf, FontTable, ColorTable, StyleSheet, Pict, ShpPict, NonShpPict, Field, FldInst, FldRslt,
   ListText, PnText, NestTableProps, NoNestTables, Shp, ShpRslt, SkipDest, BodyDest,
   // document
-  Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U,
+  Ansi, Mac, Pc, Pca, AnsiCpg, Deff, Uc, U, PaperW, MargL, MargR,
   // font and colour tables
   FontNum, FCharset, Cpg, Red, Green, Blue,
   // style sheet
@@ -84,7 +89,7 @@ enum class Kw {
   BrdrNone, BrdrSingle, BrdrDouble, BrdrDot, BrdrDash, BrdrW, BrdrCf,
   ClVertAlT, ClVertAlC, ClVertAlB, ClCbPat, ClVmgf, ClVmrg, ClMgf, ClMrg,
   // pictures
-  PngBlip, JpegBlip, OtherBlip, DibBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
+  PngBlip, JpegBlip, EmfBlip, WmfBlip, OtherBlip, DibBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
 };
 
 struct WordInfo {
@@ -132,6 +137,14 @@ const QHash<QByteArray, WordInfo>& WordTable() {
     add("deff", Kw::Deff);
     add("uc", Kw::Uc);
     add("u", Kw::U);
+    // The page, for the width that tables are laid out against (the
+    // section's words override the document's).
+    add("paperw", Kw::PaperW);
+    add("pgwsxn", Kw::PaperW);
+    add("margl", Kw::MargL);
+    add("marglsxn", Kw::MargL);
+    add("margr", Kw::MargR);
+    add("margrsxn", Kw::MargR);
     add("f", Kw::FontNum);
     add("fcharset", Kw::FCharset);
     add("cpg", Kw::Cpg);
@@ -253,7 +266,10 @@ const QHash<QByteArray, WordInfo>& WordTable() {
     add("clmrg", Kw::ClMrg);
     add("pngblip", Kw::PngBlip);
     add("jpegblip", Kw::JpegBlip);
-    for (const char* p : {"emfblip", "wmetafil", "macpict", "pmmetafile", "wbitmap"}) add(p, Kw::OtherBlip);
+    add("emfblip", Kw::EmfBlip);
+    add("wmetafile", Kw::WmfBlip);
+    add("wmfblip", Kw::WmfBlip);
+    for (const char* p : {"macpict", "pmmetafile", "wbitmap"}) add(p, Kw::OtherBlip);
     add("dibitmap", Kw::DibBlip);
     add("picw", Kw::PicW);
     add("pich", Kw::PicH);
@@ -495,7 +511,7 @@ class Builder {
 struct PictureState {
   QByteArray bytes;
   int nibble = -1;
-  QByteArray kind;  // "png", "jpeg", "dib", or empty (not shown)
+  QByteArray kind;  // "png", "jpeg", "dib", "emf", "wmf", another kind's keyword, or empty (not shown)
   int picw = 0, pich = 0, goalw = 0, goalh = 0, scalex = 100, scaley = 100;
 };
 
@@ -522,6 +538,9 @@ class Reader {
   void AddString(const QString& s);
   void ApplyStyle(int index, int depth);
   void FinishPicture();
+  void FinishVectorPicture(const PictureState& pict);
+  QSizeF DisplaySize(const PictureState& pict, QSizeF own) const;
+  void AddPicture(const QImage& image, const QSizeF& display, const QByteArray& kind, const QByteArray& bytes);
   void EndParagraph();
   int TableLevelOf(const ParaState& p) const;
   int CodepageOfFont(int font) const;
@@ -552,12 +571,15 @@ class Reader {
   bool styleNamed_ = false;
   PictureState pict_;
   int pictures_ = 0;
+  QStringList warnings_;
   Builder builder_;
   RowDef rowDef_;
   RowDef nestDef_;
   int borderTarget_ = -1;  // 0..3 cell sides, 10..15 row borders, -1 none
   CellDef cellDef_;
   bool pageBreakPending_ = false;
+  // The page as the document declares it (twips); 0: not declared.
+  int paperw_ = 0, margl_ = 1800, margr_ = 1800;
   bool sectionPending_ = false;
   bool sectionBreaksPage_ = true;
   // Format caches: a run of text usually keeps its properties.
@@ -633,6 +655,7 @@ done:
   while (stack_.size() > 1) HandleGroupClose();
   std::vector<Block> blocks = builder_.Finish(BlockFormat(Top().para, 0));
   LayOut(blocks);
+  doc_->setProperty(kWarningsProperty, warnings_);
 }
 
 void Reader::HandleGroupOpen() {
@@ -885,7 +908,9 @@ void Reader::HandleWord(const Token& t) {
         case Kw::PngBlip: pict_.kind = "png"; break;
         case Kw::JpegBlip: pict_.kind = "jpeg"; break;
         case Kw::DibBlip: pict_.kind = "dib"; break;
-        case Kw::OtherBlip: pict_.kind = "other"; break;
+        case Kw::EmfBlip: pict_.kind = "emf"; break;
+        case Kw::WmfBlip: pict_.kind = "wmf"; break;
+        case Kw::OtherBlip: pict_.kind = t.word; break;  // named in a warning when it cannot be drawn
         case Kw::PicW: pict_.picw = t.param; break;
         case Kw::PicH: pict_.pich = t.param; break;
         case Kw::PicWGoal: pict_.goalw = t.param; break;
@@ -912,6 +937,15 @@ void Reader::HandleWord(const Token& t) {
       return;
     case Kw::Deff:
       deff_ = t.param;
+      return;
+    case Kw::PaperW:
+      if (t.hasParam && t.param > 0) paperw_ = t.param;
+      return;
+    case Kw::MargL:
+      if (t.hasParam && t.param >= 0) margl_ = t.param;
+      return;
+    case Kw::MargR:
+      if (t.hasParam && t.param >= 0) margr_ = t.param;
       return;
     case Kw::Uc:
       s.uc = std::clamp(t.param, 0, 16);
@@ -1154,10 +1188,15 @@ void Reader::ApplyStyle(int index, int depth) {
 void Reader::FinishPicture() {
   PictureState pict = std::move(pict_);
   pict_ = PictureState{};
+  if (pict.kind.isEmpty()) return;
   if (pict.kind != "png" && pict.kind != "jpeg" && pict.kind != "dib") {
-    // Metafiles and other kinds: try the data anyway, it is sometimes a PNG.
-    if (!pict.bytes.startsWith("\x89PNG") && !pict.bytes.startsWith("\xFF\xD8")) return;
-    pict.kind = pict.bytes.startsWith("\x89PNG") ? "png" : "jpeg";
+    // Other kinds: the data is sometimes a PNG or a JPEG whatever the keyword says.
+    if (pict.bytes.startsWith("\x89PNG") || pict.bytes.startsWith("\xFF\xD8")) {
+      pict.kind = pict.bytes.startsWith("\x89PNG") ? "png" : "jpeg";
+    } else {
+      FinishVectorPicture(pict);
+      return;
+    }
   }
   QByteArray file = pict.bytes;
   if (pict.kind == "dib") {
@@ -1185,26 +1224,86 @@ void Reader::FinishPicture() {
   QImage image = reader.read();
   if (image.isNull()) return;
 
-  const QString name = QStringLiteral("rtfimage:%1.%2")
-                           .arg(++pictures_)
-                           .arg(pict.kind == "jpeg" ? QStringLiteral("jpg") : QStringLiteral("png"));
-  const QUrl url(name);
-  doc_->addResource(QTextDocument::ImageResource, url, image);
-  if (pict.kind != "dib") doc_->addResource(QTextDocument::UserResource, url, pict.bytes);
+  AddPicture(image, DisplaySize(pict, QSizeF(image.size())), pict.kind, pict.kind == "dib" ? QByteArray() : pict.bytes);
+}
 
-  // Display size: the goal size when the document gives one, else the
-  // picture's own pixels; then the scale.
+// Display size: the goal size when the document gives one, else the
+// picture's own size; then the scale.
+QSizeF Reader::DisplaySize(const PictureState& pict, QSizeF own) const {
+  if (own.width() <= 0 || own.height() <= 0) own = QSizeF(1, 1);
   const double sx = std::clamp(pict.scalex > 0 ? pict.scalex : 100, 1, 1000) / 100.0;
   const double sy = std::clamp(pict.scaley > 0 ? pict.scaley : 100, 1, 1000) / 100.0;
-  double w = pict.goalw > 0 ? TwipsToPixels(std::min(pict.goalw, 31680 * 4)) : image.width();
-  double h = pict.goalh > 0 ? TwipsToPixels(std::min(pict.goalh, 31680 * 4)) : image.height();
-  if (pict.goalw > 0 && pict.goalh <= 0) h = w * image.height() / std::max(1, image.width());
-  if (pict.goalh > 0 && pict.goalw <= 0) w = h * image.width() / std::max(1, image.height());
+  double w = pict.goalw > 0 ? TwipsToPixels(std::min(pict.goalw, 31680 * 4)) : own.width();
+  double h = pict.goalh > 0 ? TwipsToPixels(std::min(pict.goalh, 31680 * 4)) : own.height();
+  if (pict.goalw > 0 && pict.goalh <= 0) h = w * own.height() / own.width();
+  if (pict.goalh > 0 && pict.goalw <= 0) w = h * own.width() / own.height();
+  return {w * sx, h * sy};
+}
+
+void Reader::AddPicture(const QImage& image, const QSizeF& display, const QByteArray& kind, const QByteArray& bytes) {
+  const QByteArray suffix = kind == "jpeg" ? "jpg" : kind == "emf" || kind == "wmf" ? kind : "png";
+  const QString name = QStringLiteral("rtfimage:%1.%2").arg(++pictures_).arg(QString::fromLatin1(suffix));
+  const QUrl url(name);
+  // The document keeps one resource per name: a PNG or JPEG file's own bytes
+  // (which Qt decodes when it paints), else the decoded picture, and a
+  // metafile's bytes under their own name beside its drawing; so writing the
+  // document again keeps the picture as it was embedded.
+  const bool metafile = kind == "emf" || kind == "wmf";
+  if (!bytes.isEmpty() && !metafile) {
+    doc_->addResource(QTextDocument::ImageResource, url, image);
+    doc_->addResource(QTextDocument::UserResource, url, bytes);
+  } else {
+    doc_->addResource(QTextDocument::ImageResource, url, image);
+    if (!bytes.isEmpty()) doc_->addResource(QTextDocument::UserResource, MetafileUrl(name), bytes);
+  }
   QTextImageFormat format;
   format.setName(name);
-  format.setWidth(w * sx);
-  format.setHeight(h * sy);
+  format.setWidth(display.width());
+  format.setHeight(display.height());
   builder_.AddImage(format);
+}
+
+// A metafile (EMF, WMF), which word processors write for vector logos, is
+// drawn at twice its display size for a sharp print. A picture that cannot
+// be drawn (a metafile that does not convert, a Macintosh or OS/2 picture)
+// keeps its place in the layout as an empty frame of its size, and a warning
+// names it.
+void Reader::FinishVectorPicture(const PictureState& pict) {
+  const bool metafile = pict.kind == "emf" || pict.kind == "wmf";
+  const TMetafileKind kind = pict.kind == "emf" ? TMetafileKind::Emf : TMetafileKind::Wmf;
+  QSizeF own = metafile ? MetafileSize(pict.bytes, kind) : QSizeF();
+  // \picw and \pich of a metafile are in hundredths of a millimetre.
+  if (own.isEmpty() && metafile && pict.picw > 0 && pict.pich > 0)
+    own = QSizeF(pict.picw * 96.0 / 2540.0, pict.pich * 96.0 / 2540.0);
+  if (own.isEmpty() && !metafile && pict.picw > 0 && pict.pich > 0) own = QSizeF(pict.picw, pict.pich);
+  if (own.isEmpty() && (pict.goalw <= 0 || pict.goalh <= 0)) {
+    warnings_ << QStringLiteral("La imagen %1 (%2) del documento no tiene tamaño y no se muestra.")
+                     .arg(pictures_ + 1)
+                     .arg(QString::fromLatin1(pict.kind.toUpper()));
+    ++pictures_;
+    return;
+  }
+  const QSizeF display = DisplaySize(pict, own);
+  QSize pixels(std::max(1, qRound(display.width() * 2)), std::max(1, qRound(display.height() * 2)));
+  if (pixels.width() > kMaxPictureSide || pixels.height() > kMaxPictureSide ||
+      qint64(pixels.width()) * pixels.height() > kMaxPictureArea)
+    pixels.scale(std::min(kMaxPictureSide, 2000), std::min(kMaxPictureSide, 2000), Qt::KeepAspectRatio);
+  QString reason;
+  QImage image;
+  if (metafile) image = DrawMetafile(pict.bytes, kind, pixels, &reason);
+  else reason = QStringLiteral("su formato no se puede dibujar");
+  if (image.isNull()) {
+    warnings_ << QStringLiteral("La imagen %1 (%2) del documento no se puede dibujar: %3. Se deja un marco de su tamaño.")
+                     .arg(pictures_ + 1)
+                     .arg(QString::fromLatin1(pict.kind.toUpper()), reason);
+    qWarning().noquote() << warnings_.back();
+    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(160, 160, 160), 2, Qt::DashLine));
+    painter.drawRect(QRectF(1, 1, pixels.width() - 2, pixels.height() - 2));
+  }
+  AddPicture(image, display, metafile ? pict.kind : QByteArray("png"), metafile ? pict.bytes : QByteArray());
 }
 
 QTextCharFormat Reader::CharFormat(const CharState& c) {
@@ -1400,7 +1499,9 @@ void Reader::LayOutTable(QTextCursor& cursor, Table& table) {
         PlacedCell& p = placed[prev];
         p.colSpan = std::min(cols - p.col, col + span - p.col);
         for (int k = col; k < col + span; ++k) current[k] = prev;
-        for (Block& b : row.cells[c].blocks) p.blocks.push_back(std::move(b));
+        // A merged-away cell adds only what it holds, not its empty paragraph.
+        for (Block& b : row.cells[c].blocks)
+          if (b.table || !b.para.runs.empty()) p.blocks.push_back(std::move(b));
         continue;
       }
       const int anchor = above[col];
@@ -1432,9 +1533,25 @@ void Reader::LayOutTable(QTextCursor& cursor, Table& table) {
   tf.setCellSpacing(0);
   const RowDef& def0 = table.rows.front().def;
   tf.setCellPadding(TwipsToPixels(std::clamp(def0.gaph, 0, 1440)));
-  tf.setLeftMargin(byIndex ? 0 : TwipsToPixels(double(std::clamp<qint64>(edges.front(), 0, 31680))));
   tf.setAlignment(def0.align == 1 ? Qt::AlignHCenter : def0.align == 2 ? Qt::AlignRight : Qt::AlignLeft);
-  if (!byIndex) {
+  // A table whose edges lie beyond the paper the document declares (cell
+  // edges count from the left margin; LibreOffice writes tables of relative
+  // width against a width of 65535 twips) is scaled to the page's text width,
+  // as word processors show it: its columns keep their proportions and every
+  // cell is on the page. A table that only reaches into the margin stays as
+  // it is written.
+  const qint64 textWidth = paperw_ > 0 ? std::max<qint64>(720, qint64(paperw_) - margl_ - margr_) : 0;
+  const bool scaled = !byIndex && textWidth > 0 && edges.back() > qint64(paperw_) - margl_;
+  if (scaled) {
+    const double extent = double(edges.back() - edges.front());
+    QList<QTextLength> widths;
+    for (int c = 0; c < cols; ++c)
+      widths.append(QTextLength(QTextLength::PercentageLength, 100.0 * double(edges[c + 1] - edges[c]) / extent));
+    tf.setColumnWidthConstraints(widths);
+    tf.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    tf.setAlignment(Qt::AlignLeft);
+  } else if (!byIndex) {
+    tf.setLeftMargin(TwipsToPixels(double(std::clamp<qint64>(edges.front(), 0, 31680))));
     QList<QTextLength> widths;
     for (int c = 0; c < cols; ++c)
       widths.append(QTextLength(QTextLength::FixedLength, TwipsToPixels(double(edges[c + 1] - edges[c]))));
@@ -1479,6 +1596,8 @@ void Reader::LayOutTable(QTextCursor& cursor, Table& table) {
 }
 
 }  // namespace
+
+QStringList ReadWarnings(const QTextDocument& doc) { return doc.property(kWarningsProperty).toStringList(); }
 
 void ReadRtf(const QByteArray& rtf, QTextDocument* doc) {
   qsizetype start = 0;

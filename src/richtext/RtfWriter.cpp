@@ -35,6 +35,8 @@ class Writer {
   void WriteCharProps(const QTextCharFormat& f);
   void WriteText(const QString& text);
   void WriteImage(const QTextImageFormat& f);
+  void WriteMetafile(const QTextImageFormat& f, const QByteArray& bytes, const QByteArray& kind);
+  void WriteHex(const QByteArray& bytes);
   void WriteTable(QTextTable* table, int level);
   QByteArray RowDefinition(QTextTable* table, int row, const std::vector<int>& edges);
   void Number(const char* word, qint64 value);
@@ -256,6 +258,10 @@ void Writer::WriteImage(const QTextImageFormat& f) {
   QByteArray kind;
   const QByteArray bytes = PictureBytes(doc_, f, &kind);
   if (bytes.isEmpty()) return;
+  if (kind == "emf" || kind == "wmf") {
+    WriteMetafile(f, bytes, kind);
+    return;
+  }
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -271,6 +277,26 @@ void Writer::WriteImage(const QTextImageFormat& f) {
   Number("picwgoal", PixelsToTwips(w));
   Number("pichgoal", PixelsToTwips(h));
   out_ += kind == "jpeg" ? "\\jpegblip\n" : "\\pngblip\n";
+  WriteHex(bytes);
+}
+
+// A metafile is written back as it was embedded, at its display size: its
+// \picw and \pich are in hundredths of a millimetre.
+void Writer::WriteMetafile(const QTextImageFormat& f, const QByteArray& bytes, const QByteArray& kind) {
+  const QImage drawn = PictureImage(doc_, f);
+  const double w = f.width() > 0 ? f.width() : drawn.width() / 2.0;
+  const double h = f.height() > 0 ? f.height() : drawn.height() / 2.0;
+  if (w <= 0 || h <= 0) return;
+  out_ += "{\\pict\\picscalex100\\picscaley100";
+  Number("picw", qRound(w * 2540.0 / 96.0));
+  Number("pich", qRound(h * 2540.0 / 96.0));
+  Number("picwgoal", PixelsToTwips(w));
+  Number("pichgoal", PixelsToTwips(h));
+  out_ += kind == "emf" ? "\\emfblip\n" : "\\wmetafile8\n";
+  WriteHex(bytes);
+}
+
+void Writer::WriteHex(const QByteArray& bytes) {
   const QByteArray hex = bytes.toHex();
   for (qsizetype i = 0; i < hex.size(); i += 128) {
     out_ += hex.mid(i, 128);

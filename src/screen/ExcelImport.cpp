@@ -18,27 +18,12 @@ QString ExtensionOf(const QString& path) {
 
 bool IsXls(const QString& path) { return ExtensionOf(path).toLower() == QLatin1String(".xls"); }
 
-// A plain value made safe for the rich-text source: each line of the cell is
-// escaped ("\", "{", "}"), as the merge escapes its plain values, so a cell
-// can never change the table's or the document's structure; a line break
-// inside a cell (CR LF, CR or LF) becomes a line break of the cell instead of
-// joining its lines (a raw line break is ignored in a rich-text source). The
-// "[" / "]" replacement runs afterwards over the whole table text.
-QString CellRtf(const QString& value) {
-  QString out;
-  out.reserve(value.size() + 8);
-  qsizetype lineStart = 0;
-  for (qsizetype i = 0; i < value.size(); ++i) {
-    const QChar c = value[i];
-    if (c != u'\r' && c != u'\n') continue;
-    out += richtext::EscapeRtf(value.mid(lineStart, i - lineStart));
-    out += QStringLiteral("\\line ");
-    if (c == u'\r' && i + 1 < value.size() && value[i + 1] == u'\n') ++i;
-    lineStart = i + 1;
-  }
-  out += richtext::EscapeRtf(value.mid(lineStart));
-  return out;
-}
+// A cell value as rich-text source: escaped as every plain value is ("\",
+// "{", "}"; a line break inside a cell becomes a line break of the cell),
+// so a cell can never change the table's or the document's structure. The
+// merge makes the table 7-bit in the document's code page when it inserts
+// it. The "[" / "]" replacement runs afterwards over the whole table text.
+QString CellRtf(const QString& value) { return richtext::EscapeRtf(value); }
 
 }  // namespace
 

@@ -14,7 +14,7 @@ namespace quelvo {
 
 struct TServerSettings {
   QString driver = QStringLiteral("SQLITE");  // "SQLITE" (default) or "PGSQL"
-  QString databasePath;                       // SQLite file (created with the schema on first use)
+  QString databasePath;                       // SQLite file
   QString pgHost, pgDatabase, pgUser, pgPassword;  // PostgreSQL connection (pgHost may be a socket folder)
   int pgPort = 5432;
   QString fileStoreRoot;  // root of the server file store (Generic); created when missing
@@ -23,12 +23,26 @@ struct TServerSettings {
   // (server/MailSettings.h); empty: $QUELVO_HOME/Servidor/Servidor.ini.
   // Without one, mail goes to the outbox.
   QString mailSettingsFile;
-  bool createDemoData = false;  // load the demo data set when the schema is created
+  // The demo database: created with the schema and the demo data set on
+  // first use, and built again when it comes from older demo files (SQLite:
+  // into a temporary file under a lock, then renamed into place).
+  bool createDemoData = false;
+  // An empty database (or, for SQLite, a missing file) gets the schema; for
+  // databases set up on purpose (test fixtures). Otherwise, and for every
+  // database that is not the demo one, the database is opened as it is: a
+  // missing file or a database without the schema is a Spanish error, and
+  // nothing is created or changed in it.
+  bool createSchema = false;
+  // Bounds of every provider open (0: none): more rows than queryRowLimit, or
+  // a statement running longer than queryTimeLimitMs, is stopped with a
+  // Spanish message. The support command line sets them.
+  int queryRowLimit = 0;
+  int queryTimeLimitMs = 0;
 };
 
-// Creates the server and opens its database (creating the schema, and the demo
-// data when asked, on first use). Raises EServerError when the database cannot
-// be opened.
+// Creates the server and opens its database (the demo database, or one with
+// createSchema, created on first use). Raises EServerError when the database
+// cannot be opened or has no schema.
 std::unique_ptr<IAppServer> CreateEmbeddedServer(const TServerSettings& settings);
 
 // The embedded demo database under the suite's local folder

@@ -38,7 +38,11 @@ class TEmbeddedServer final : public IAppServer {
   void EnvioCorreo(const VariantArray& input);
 
   void CreateDatabase();
-  bool IsStaleDemo();
+  // SQLite demo database: built (or built again from the current demo
+  // files) into a temporary file under a lock and renamed into place, so
+  // several processes starting at once never see or remove each other's
+  // half-built file.
+  void PrepareDemoDatabase();
 
   TServerSettings mSettings;
   std::unique_ptr<TSqlSession> mSession;

@@ -8,7 +8,10 @@
 // "." parts are skipped and ".." parts go up one folder; a path that would
 // leave the root, a network path ("\\servidor\..."), a part holding ":" or a
 // control character, and any path that reaches outside the root through a
-// symbolic link are refused. Names are matched without regard to letter case
+// symbolic link are refused. Every read and write walks the path folder by
+// folder from the root's own folder without letting the system follow a
+// link, so swapping a folder for a link while a file is stored or read
+// cannot lead outside the root. Names are matched without regard to letter case
 // when no exact match exists, as the Windows servers the templates come from
 // do.
 #include <QByteArray>
@@ -22,8 +25,10 @@ class TFileStore {
 
   const QString& Root() const { return mRoot; }
 
-  // The local path of a server path; raises EServerError with a Spanish
-  // message when the path is refused. forWrite creates the missing folders.
+  // The local path of a server path (for messages: a path can change
+  // between this answer and its use; Get, Store and Remove are safe against
+  // that); raises EServerError with a Spanish message when the path is
+  // refused. forWrite creates the missing folders.
   QString Resolve(const QString& serverPath, bool forWrite) const;
 
   QByteArray Get(const QString& serverPath) const;
@@ -32,13 +37,20 @@ class TFileStore {
   // Returns the server path of the stored file.
   QString Put(const QString& fileName, const QString& destination, const QByteArray& bytes) const;
 
-  // Stores bytes at a server path (used to fill the store).
+  // Stores bytes at a server path, whole or not at all (used to fill the
+  // store).
   void Store(const QString& serverPath, const QByteArray& bytes) const;
+
+  // Deletes the file at a server path (nothing when it is already gone).
+  void Remove(const QString& serverPath) const;
 
   // The folder (server path) where files sent without destination are kept.
   static QString ReceivedFolder() { return QStringLiteral("Recibidos"); }
 
  private:
+  struct TWalk;
+  TWalk Walk(const QString& serverPath, bool forWrite) const;
+
   QString mRoot;
 };
 

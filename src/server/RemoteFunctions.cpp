@@ -236,7 +236,13 @@ void TEmbeddedServer::EnvioCorreo(const VariantArray& input) {
   if (smtp) SendSmtp(*smtp, to, mime);
   else WriteToOutbox(mSettings.outboxDir, mime, pdfName);
   // The message now carries the document; the received copy is not kept.
-  QFile::remove(mFileStore.Resolve(serverPath, false));
+  // It is removed through the store's link-safe walk. The mail has gone out
+  // by now, so a copy that cannot be removed is only warned about.
+  try {
+    mFileStore.Remove(serverPath);
+  } catch (const std::exception& e) {
+    qWarning("%s", e.what());
+  }
 
   journal.addresses = to;
   journal.pdfName = pdfName;

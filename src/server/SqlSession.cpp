@@ -1,8 +1,10 @@
 #include "server/SqlSession.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -86,6 +88,72 @@ sqlite3_stmt* SqliteStatement(const QSqlQuery& q) {
   return *static_cast<sqlite3_stmt* const*>(h.constData());
 }
 
+sqlite3* SqliteHandle(const QSqlDatabase& db) {
+  const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(h.constData());
+}
+
+// Stops a SQLite statement that runs past its time: the progress handler is
+// asked every few thousand steps of the virtual machine and interrupts it
+// once the deadline has passed.
+class TSqliteDeadline {
+ public:
+  TSqliteDeadline(sqlite3* db, int timeoutMs) : mDb(timeoutMs > 0 ? db : nullptr), mDeadline(timeoutMs) {
+    if (mDb) sqlite3_progress_handler(mDb, 4000, &TSqliteDeadline::Check, this);
+  }
+  ~TSqliteDeadline() {
+    if (mDb) sqlite3_progress_handler(mDb, 0, nullptr, nullptr);
+  }
+  bool Expired() const { return mDb && mDeadline.hasExpired(); }
+
+ private:
+  static int Check(void* self) { return static_cast<TSqliteDeadline*>(self)->mDeadline.hasExpired() ? 1 : 0; }
+  sqlite3* mDb;
+  QDeadlineTimer mDeadline;
+};
+
+PGconn* PostgresHandle(const QSqlDatabase& db) {
+  const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+  // Qt names the handle by the structure libpq declares (pg_conn).
+  if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return nullptr;
+  return *static_cast<PGconn* const*>(h.constData());
+}
+
+// The text Qt's PostgreSQL driver sends after "PREPARE name AS ": every "?"
+// outside quotes becomes $1, $2, ... (the driver's own rule, repeated here so
+// that the check below parses exactly the text that will run).
+QString PostgresPreparedText(const QString& query) {
+  QString out;
+  out.reserve(query.size() + 16);
+  QChar closing;
+  int count = 0;
+  for (QChar ch : query) {
+    if (!closing.isNull()) {
+      if (ch == closing) closing = QChar();
+      out += ch;
+    } else if (ch == '?') {
+      out += '$' + QString::number(++count);
+    } else {
+      if (ch == '\'' || ch == '"' || ch == '`') closing = ch;
+      out += ch;
+    }
+  }
+  return out;
+}
+
+QString TimeLimitMessage(int timeoutMs) {
+  return QStringLiteral("La consulta superó el tiempo máximo de %1 segundos y se detuvo; acótela")
+      .arg(QString::number(timeoutMs / 1000.0, 'g', 3));
+}
+
+QString RowLimitMessage(int maxRows) {
+  return QStringLiteral("La consulta devuelve más de %1 filas y se detuvo; acótela con WHERE o LIMIT").arg(maxRows);
+}
+
+const QString kOnlyReads = QStringLiteral("La consulta solo puede leer datos: la sentencia modifica la base de datos o no devuelve filas");
+const QString kOneStatement = QStringLiteral("La consulta debe ser una sola sentencia");
+
 bool IsSqlNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 
 // Bounds of the per-session caches. A per-contract load runs about fourteen
@@ -155,14 +223,21 @@ TSqlSession::TSqlSession(const TServerSettings& settings) {
   QSqlQuery q(db);
   if (!pg) {
     q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    q.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
   } else {
     q.exec(QStringLiteral("SET client_min_messages = warning"));
   }
   mDb = db;
 }
 
+void TSqlSession::UseWriteAheadLog() {
+  if (mBackend != TSqlBackend::Sqlite) return;
+  QSqlQuery q(mDb);
+  if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
+    Fail(q.lastError(), QStringLiteral("No se pudo preparar la base de datos: "));
+}
+
 TSqlSession::~TSqlSession() {
+  mParked.clear();
   DropPreparedQueries();
   if (mDb.isOpen()) mDb.close();
   mDb = QSqlDatabase();
@@ -211,6 +286,23 @@ void TSqlSession::DropPreparedQueries() {
 void TSqlSession::Fail(const QSqlError& e, const QString& context) const {
   QString message = e.databaseText().trimmed();
   if (message.isEmpty()) message = e.text().trimmed();
+  if (mBackend == TSqlBackend::Sqlite) {
+    // The faults of the file itself, said in Spanish (SQLite's text kept).
+    // The code, or (errors of a commit carry none) SQLite's own text of it.
+    bool numeric = false;
+    int code = e.nativeErrorCode().toInt(&numeric) & 0xFF;
+    if (!numeric) {
+      for (int c : {SQLITE_FULL, SQLITE_READONLY, SQLITE_BUSY, SQLITE_LOCKED, SQLITE_IOERR, SQLITE_CANTOPEN})
+        if (message.contains(QLatin1String(sqlite3_errstr(c)))) code = c;
+    }
+    QString cause;
+    if (code == SQLITE_FULL) cause = QStringLiteral("No hay espacio en el disco");
+    else if (code == SQLITE_READONLY) cause = QStringLiteral("La base de datos es de solo lectura");
+    else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) cause = QStringLiteral("La base de datos está bloqueada por otro proceso");
+    else if (code == SQLITE_IOERR) cause = QStringLiteral("Error de entrada/salida del dispositivo");
+    else if (code == SQLITE_CANTOPEN) cause = QStringLiteral("No se puede abrir el archivo de la base de datos");
+    if (!cause.isEmpty()) message = cause + QStringLiteral(" (") + message + ')';
+  }
   if (!context.isEmpty()) message = context + message;
   throw EServerError(message);
 }
@@ -302,12 +394,111 @@ void TSqlSession::Bind(QSqlQuery& q, const TParsedStatement& parsed, const TServ
   }
 }
 
-TServerResult TSqlSession::Select(const QString& sql, const TServerParams& params) {
+void TSqlSession::CheckReadsOnly(const QString& translatedSql) const {
+  if (mBackend == TSqlBackend::Postgres) {
+    // Qt's driver prepares with "PREPARE name AS <text>" in a plain query,
+    // where "SELECT 1; COMMIT; DROP TABLE ..." would run all three. The
+    // server parses the same text as one prepared statement (the unnamed
+    // one, never run), which it refuses when it holds several.
+    PGconn* conn = PostgresHandle(mDb);
+    if (!conn) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión PostgreSQL"));
+    PGresult* r = PQprepare(conn, "", PostgresPreparedText(translatedSql).toUtf8().constData(), 0, nullptr);
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QString text = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : QString();
+    if (r) PQclear(r);
+    // 42601 with this text: several statements in one prepared statement.
+    if (!ok && state && qstrcmp(state, "42601") == 0 && text.contains(QLatin1String("multiple commands")))
+      throw EServerError(kOneStatement);
+    if (!ok) throw EServerError(text.isEmpty() ? QStringLiteral("La consulta no se pudo preparar") : text);
+    return;
+  }
+  sqlite3* db = SqliteHandle(mDb);
+  if (!db) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión SQLite"));
+  const QByteArray text = translatedSql.toUtf8();
+  const char* rest = text.constData();
+  int statements = 0;
+  while (rest && *rest) {
+    sqlite3_stmt* statement = nullptr;
+    const char* next = nullptr;
+    const int rc = sqlite3_prepare_v2(db, rest, -1, &statement, &next);
+    if (rc != SQLITE_OK) {
+      if (statement) sqlite3_finalize(statement);
+      // The first statement's own error is reported when it is prepared for use.
+      if (statements == 0) return;
+      throw EServerError(kOneStatement);
+    }
+    if (!statement) break;  // only blanks and comments are left
+    const bool reads = sqlite3_stmt_readonly(statement) != 0 && sqlite3_column_count(statement) > 0;
+    sqlite3_finalize(statement);
+    if (++statements > 1) throw EServerError(kOneStatement);
+    if (!reads) throw EServerError(kOnlyReads);
+    rest = next;
+  }
+}
+
+TServerResult TSqlSession::Select(const QString& sql, const TServerParams& params) { return Run(sql, params, nullptr); }
+
+TServerResult TSqlSession::SelectReadOnly(const QString& sql, const TServerParams& params, const TReadLimits& limits) {
+  if (mBackend == TSqlBackend::Sqlite) return Run(sql, params, &limits);
+  if (mInTransaction) throw EServerError(QStringLiteral("Una consulta de solo lectura no puede correr dentro de una transacción"));
+  // PostgreSQL: the statement runs prepared (the server takes one statement
+  // only) inside a read-only transaction, which the server ends whatever
+  // the statement tried.
+  QSqlQuery begin(mDb);
+  QString head = QStringLiteral("BEGIN TRANSACTION READ ONLY");
+  if (limits.timeoutMs > 0) head += QStringLiteral("; SET LOCAL statement_timeout = %1").arg(limits.timeoutMs);
+  if (!begin.exec(head)) Fail(begin.lastError(), QStringLiteral("No se pudo iniciar la consulta: "));
+  mInTransaction = true;
+  auto end = [&] {
+    QSqlQuery rollback(mDb);
+    rollback.exec(QStringLiteral("ROLLBACK"));
+    mInTransaction = false;
+    mParked.clear();
+  };
+  try {
+    TServerResult r = Run(sql, params, &limits);
+    end();
+    return r;
+  } catch (...) {
+    end();
+    throw;
+  }
+}
+
+TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, const TReadLimits* limits) {
   const TParsedStatement parsed = Translated(sql);
+  if (limits && !mReadOnlyChecked.contains(parsed.sql)) {
+    CheckReadsOnly(parsed.sql);
+    if (mReadOnlyChecked.size() >= kMaxStatements) mReadOnlyChecked.clear();
+    mReadOnlyChecked.insert(parsed.sql);
+  }
   std::unique_ptr<TCachedQuery> cached = TakeQuery(parsed.sql);
+  // A PostgreSQL query that fails inside a transaction is kept until the
+  // transaction has ended: freeing its prepared statement in the aborted
+  // transaction would fail and leave the statement on the server.
+  struct TParkOnFailure {
+    TSqlSession& session;
+    std::unique_ptr<TCachedQuery>& query;
+    ~TParkOnFailure() {
+      if (query && session.mBackend == TSqlBackend::Postgres && session.mInTransaction)
+        session.mParked.push_back(std::move(query));
+    }
+  } park{*this, cached};
   QSqlQuery& q = cached->query;
   Bind(q, parsed, params);
-  if (!q.exec()) Fail(q.lastError(), QString());
+  const int timeoutMs = limits ? limits->timeoutMs : 0;
+  const int maxRows = limits ? limits->maxRows : 0;
+  TSqliteDeadline deadline(mBackend == TSqlBackend::Sqlite ? SqliteHandle(mDb) : nullptr, timeoutMs);
+  auto failed = [&](const QSqlError& e) {
+    // 57014: PostgreSQL cancelled the statement (its statement_timeout).
+    if (deadline.Expired() || (timeoutMs > 0 && e.nativeErrorCode() == QLatin1String("57014")))
+      throw EServerError(TimeLimitMessage(timeoutMs));
+    // 25006: PostgreSQL refused a write in the read-only transaction.
+    if (limits && e.nativeErrorCode() == QLatin1String("25006")) throw EServerError(kOnlyReads);
+    Fail(e, QString());
+  };
+  if (!q.exec()) failed(q.lastError());
 
   TServerResult result;
   if (!q.isSelect()) {
@@ -354,11 +545,12 @@ TServerResult TSqlSession::Select(const QString& sql, const TServerParams& param
 
   QVector<QVector<QVariant>> raw;
   while (q.next()) {
+    if (maxRows > 0 && raw.size() >= maxRows) throw EServerError(RowLimitMessage(maxRows));
     QVector<QVariant> row(columns);
     for (int i = 0; i < columns; ++i) row[i] = q.value(i);
     raw.push_back(std::move(row));
   }
-  if (q.lastError().isValid()) Fail(q.lastError(), QString());
+  if (q.lastError().isValid()) failed(q.lastError());
   ReturnQuery(std::move(cached));
 
   // SQLite expressions without a declared type: decide from the values.
@@ -525,26 +717,41 @@ void TSqlSession::RunScript(const QString& script) {
 }
 
 bool TSqlSession::TableExists(const QString& table) {
-  QSqlDatabase db = QSqlDatabase::database(mConnection);
-  const QStringList tables = db.tables(QSql::Tables);
-  for (const QString& t : tables)
-    if (t.compare(table, Qt::CaseInsensitive) == 0) return true;
-  return false;
+  // Asked of the catalogue with its error checked: a list of tables that
+  // comes back empty because the database is locked must not read as "no
+  // schema".
+  QSqlQuery q(mDb);
+  q.setForwardOnly(true);
+  const QString sql = mBackend == TSqlBackend::Sqlite
+                          ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND UPPER(name) = UPPER(?)")
+                          : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                           "WHERE table_schema = current_schema() AND UPPER(table_name) = UPPER(?)");
+  if (!q.prepare(sql)) Fail(q.lastError(), QStringLiteral("No se pudo leer el esquema de la base de datos: "));
+  q.addBindValue(table);
+  if (!q.exec() || !q.next()) {
+    const QSqlError e = q.lastError();
+    Fail(e, QStringLiteral("No se pudo leer el esquema de la base de datos: "));
+  }
+  return q.value(0).toInt() > 0;
 }
 
 void TSqlSession::Begin() {
   QSqlDatabase db = QSqlDatabase::database(mConnection);
   if (!db.transaction()) Fail(db.lastError(), QStringLiteral("No se pudo iniciar la transacción: "));
+  mInTransaction = true;
 }
 
 void TSqlSession::Commit() {
   QSqlDatabase db = QSqlDatabase::database(mConnection);
   if (!db.commit()) Fail(db.lastError(), QStringLiteral("No se pudo confirmar la transacción: "));
+  mInTransaction = false;
 }
 
 void TSqlSession::Rollback() {
   QSqlDatabase db = QSqlDatabase::database(mConnection);
   db.rollback();
+  mInTransaction = false;
+  mParked.clear();
 }
 
 }  // namespace quelvo

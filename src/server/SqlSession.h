@@ -7,9 +7,11 @@
 // EmbeddedServer.h): SQLite stores them so, PostgreSQL reads that text into
 // its TIMESTAMP columns.
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <list>
 #include <memory>
+#include <vector>
 #include <QString>
 #include <QVariant>
 
@@ -24,6 +26,12 @@ namespace quelvo {
 // false for any other text.
 QString CanonicalDateText(double days);
 bool ParseDateText(const QString& text, double& days);
+
+// Bounds of a query that only reads (0: none).
+struct TReadLimits {
+  int maxRows = 0;    // more rows than this: refused
+  int timeoutMs = 0;  // running longer than this: stopped
+};
 
 struct TColumnType {
   TFieldType type = TFieldType::ftString;
@@ -45,6 +53,13 @@ class TSqlSession {
 
   // A statement in the module's form with ":NAME" parameters, bound by name.
   TServerResult Select(const QString& sql, const TServerParams& params);
+  // The same for a statement from outside that must only read: exactly one
+  // statement that returns rows and changes nothing, checked by the database
+  // itself (SQLite's read-only verdict of the prepared statement; on
+  // PostgreSQL a read-only transaction and the server's parse of the text as
+  // one prepared statement), within the given bounds. Raises EServerError with a Spanish
+  // message otherwise.
+  TServerResult SelectReadOnly(const QString& sql, const TServerParams& params, const TReadLimits& limits);
   // The same for statements without rows; returns the rows affected.
   int Execute(const QString& sql, const TServerParams& params);
   // A statement whose parameters take the values in order of first use of
@@ -54,7 +69,12 @@ class TSqlSession {
   // Runs a script of ";"-separated statements as given (no dialect step).
   void RunScript(const QString& script);
 
+  // Whether the table exists. A schema that cannot be read (a locked or
+  // unreadable database) raises EServerError saying so.
   bool TableExists(const QString& table);
+  // SQLite: keeps the database in write-ahead-log mode (for the databases
+  // the server creates itself; a database given to it keeps its own mode).
+  void UseWriteAheadLog();
   void Begin();
   void Commit();
   void Rollback();
@@ -83,16 +103,25 @@ class TSqlSession {
   void ReturnQuery(std::unique_ptr<TCachedQuery> query);
   void DropPreparedQueries();
   void Bind(class QSqlQuery& q, const TParsedStatement& parsed, const TServerParams& params);
+  TServerResult Run(const QString& sql, const TServerParams& params, const TReadLimits* limits);
+  TServerResult RunReadOnly(const QString& sql, const TServerParams& params, const TReadLimits& limits);
+  // Refuses a text of several statements before it is prepared for use;
+  // on SQLite also one that writes or returns no rows (PostgreSQL refuses
+  // those in its read-only transaction).
+  void CheckReadsOnly(const QString& translatedSql) const;
   [[noreturn]] void Fail(const class QSqlError& e, const QString& context) const;
 
   QString mConnection;
+  bool mInTransaction = false;
   QSqlDatabase mDb;
   TSqlBackend mBackend = TSqlBackend::Sqlite;
   QHash<QString, TColumnType> mSchemaColumns;
   QHash<QString, TParsedStatement> mStatements;
+  QSet<QString> mReadOnlyChecked;  // translated texts found to be one reading statement
   // Most recently used first.
   std::list<std::unique_ptr<TCachedQuery>> mQueries;
   QHash<QString, std::list<std::unique_ptr<TCachedQuery>>::iterator> mQueryIndex;
+  std::vector<std::unique_ptr<TCachedQuery>> mParked;  // failed in the open transaction
 };
 
 }  // namespace quelvo

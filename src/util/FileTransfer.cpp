@@ -1,10 +1,12 @@
 #include "util/FileTransfer.h"
 
 #include <QFileInfo>
+#include <optional>
 #include <climits>
 #include <sys/file.h>
 
 #include "util/Errors.h"
+#include "util/WholeFile.h"
 
 namespace quelvo {
 
@@ -82,16 +84,16 @@ void EscribirArreglo(const Variant& arreglo, QFile& stream) {
 void ArregloAArchivo(const QString& archivo, const Variant& arreglo) {
   const QByteArray bytes = BytesDeArreglo(arreglo);
   QFile file(archivo);
-  // Opened without truncating, so a file that another program holds is not
-  // emptied before the lock is refused.
-  if (!file.open(QIODevice::ReadWrite))
-    throw EFileError(QStringLiteral("No se puede crear el archivo \"%1\": %2").arg(archivo, file.errorString()));
-  TExclusiveLock lock(file);
-  if (!file.resize(0))
-    throw EFileError(QStringLiteral("No se puede vaciar el archivo \"%1\": %2").arg(archivo, file.errorString()));
-  EscribirArreglo(QVariant(bytes), file);
-  if (!file.flush())
-    throw EFileError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(archivo, file.errorString()));
+  // An existing file is opened without truncating and locked, so a file that
+  // another program holds is refused untouched; the new content then
+  // replaces it whole (a full disk leaves the old file as it was).
+  if (QFileInfo::exists(archivo)) {
+    if (!file.open(QIODevice::ReadOnly))
+      throw EFileError(QStringLiteral("No se puede abrir el archivo \"%1\": %2").arg(archivo, file.errorString()));
+  }
+  std::optional<TExclusiveLock> lock;
+  if (file.isOpen()) lock.emplace(file);
+  WriteFileWhole(archivo, bytes);
 }
 
 bool SubirArchivo(const QString& archivoLocal, const QString& destino, const TGenericCall& generic, QString& error) {

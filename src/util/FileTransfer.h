@@ -37,8 +37,9 @@ bool BajarArchivo(const QString& archivoServidor, const QString& archivoLocal, I
 bool BajarArchivo(const QString& archivoServidor, const QString& archivoLocal, const TGenericCall& generic,
                   QString& error);
 
-// Writes a byte array as the whole file (created, or emptied when it exists),
-// held exclusively while it is written. Raises EFileError.
+// Writes a byte array as the whole file (created, or replaced whole when it
+// exists: a failed write leaves the old file as it was); an existing file
+// that another program holds locked is refused untouched. Raises EFileError.
 void ArregloAArchivo(const QString& archivo, const Variant& arreglo);
 
 // Reads `tamano` bytes from the stream's position into a byte array; raises

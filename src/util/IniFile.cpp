@@ -3,33 +3,69 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
 #include "util/Errors.h"
 #include "util/Masks.h"
+#include "util/WholeFile.h"
 
 namespace quelvo {
 
 namespace {
 
-QString DecodeText(const QByteArray& bytes, bool& bom) {
-  bom = false;
+QString DecodeText(const QByteArray& bytes, TIniFile::TEncoding& encoding) {
   if (bytes.startsWith("\xEF\xBB\xBF")) {
-    bom = true;
+    encoding = TIniFile::TEncoding::Utf8Bom;
     return QString::fromUtf8(bytes.mid(3));
   }
   if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-    QStringDecoder dec(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    const bool little = bytes.startsWith("\xFF\xFE");
+    encoding = little ? TIniFile::TEncoding::Utf16LE : TIniFile::TEncoding::Utf16BE;
+    QStringDecoder dec(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
     return dec(bytes.mid(2));
   }
   QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
   QString text = utf8(bytes);
+  encoding = TIniFile::TEncoding::Utf8;
   if (!utf8.hasError()) return text;
+  encoding = TIniFile::TEncoding::Ansi;
   QStringDecoder ansi("windows-1252");
   if (ansi.isValid()) return ansi(bytes);
   return QString::fromLatin1(bytes);
+}
+
+// The text in the file's own encoding, with its byte-order mark; empty with
+// ok false when a character has no place in that encoding.
+QByteArray EncodeText(const QString& text, TIniFile::TEncoding encoding, bool& ok) {
+  ok = true;
+  switch (encoding) {
+    case TIniFile::TEncoding::Utf8: return text.toUtf8();
+    case TIniFile::TEncoding::Utf8Bom: return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TIniFile::TEncoding::Utf16LE:
+    case TIniFile::TEncoding::Utf16BE: {
+      const bool little = encoding == TIniFile::TEncoding::Utf16LE;
+      QStringEncoder enc(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+      return QByteArray(little ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(enc(text));
+    }
+    case TIniFile::TEncoding::Ansi: {
+      QStringEncoder enc("windows-1252", QStringConverter::Flag::Stateless);
+      if (!enc.isValid()) return text.toLatin1();
+      QByteArray bytes = enc(text);
+      ok = !enc.hasError();
+      return bytes;
+    }
+  }
+  return text.toUtf8();
+}
+
+// A name or value with a line break (or a NUL) would write lines of its own:
+// new keys or sections nobody set.
+void CheckOneLine(const QString& fileName, const QString& what, const QString& text) {
+  for (QChar c : text)
+    if (c == '\r' || c == '\n' || c == QChar(0))
+      throw EFileError(QStringLiteral("No se puede escribir en el archivo \"%1\": %2 contiene un salto de línea")
+                           .arg(fileName, what));
 }
 
 QString Unquote(const QString& value) {
@@ -47,10 +83,10 @@ TIniFile::TIniFile(const QString& fileName) : mFileName(fileName) { Reload(); }
 void TIniFile::Reload() {
   mLines.clear();
   mSections.clear();
-  mBom = false;
+  mEncoding = TEncoding::Utf8;
   QFile file(mFileName);
   if (mFileName.isEmpty() || !file.open(QIODevice::ReadOnly)) return;  // missing: empty
-  QString text = DecodeText(file.readAll(), mBom);
+  QString text = DecodeText(file.readAll(), mEncoding);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace('\r', '\n');
   mLines = text.split('\n');
@@ -147,6 +183,16 @@ QStringList TIniFile::ReadSection(const QString& section) const {
 }
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  CheckOneLine(mFileName, QStringLiteral("la sección \"%1\"").arg(section), section);
+  CheckOneLine(mFileName, QStringLiteral("la clave \"%1\"").arg(key), key);
+  CheckOneLine(mFileName, QStringLiteral("el valor de la clave \"%1\"").arg(key), value);
+  if (TrimText(key).isEmpty() || key.contains('=') || TrimText(key).startsWith('[') || TrimText(key).startsWith(';'))
+    throw EFileError(QStringLiteral("No se puede escribir en el archivo \"%1\": la clave \"%2\" no es válida")
+                         .arg(mFileName, key));
+  if (TrimText(section).isEmpty() || section.contains(']'))
+    throw EFileError(QStringLiteral("No se puede escribir en el archivo \"%1\": la sección \"%2\" no es válida")
+                         .arg(mFileName, section));
+  const QStringList before = mLines;
   const QString line = TrimText(key) + '=' + value;
   if (const Entry* e = FindEntry(section, key)) {
     mLines[e->line] = e->key + '=' + value;  // the key keeps its spelling
@@ -158,7 +204,12 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     if (!mLines.isEmpty() && !TrimText(mLines.back()).isEmpty()) mLines << QString();
     mLines << '[' + TrimText(section) + ']' << line;
   }
-  Save();
+  try {
+    Save();
+  } catch (...) {
+    mLines = before;  // what is read stays what the file holds
+    throw;
+  }
   mSections.clear();
   Parse();
 }
@@ -166,11 +217,13 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 void TIniFile::Save() const {
   QFileInfo info(mFileName);
   QDir().mkpath(info.absolutePath());
-  QSaveFile file(mFileName);
-  QByteArray bytes = mBom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-  bytes += mLines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw EFileError(QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(mFileName, file.errorString()));
+  bool ok = true;
+  const QByteArray bytes = EncodeText(mLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), mEncoding, ok);
+  if (!ok)
+    throw EFileError(QStringLiteral("No se puede escribir el archivo \"%1\": un carácter del valor no cabe en la "
+                                    "codificación del archivo (Windows-1252)")
+                         .arg(mFileName));
+  WriteFileWhole(mFileName, bytes);
 }
 
 QString SuiteConfigPath(const QString& relative) {

@@ -16,6 +16,9 @@ namespace quelvo {
 
 class TIniFile {
  public:
+  // The encoding a file is read in, and written back in.
+  enum class TEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Ansi };
+
   explicit TIniFile(const QString& fileName);
 
   const QString& FileName() const { return mFileName; }
@@ -34,9 +37,15 @@ class TIniFile {
   QStringList ReadSection(const QString& section) const;  // key names in file order
 
   // Sets a value and writes the file at once (creating it and its folder
-  // when missing). Other lines, comments included, are kept as they stand.
-  // Raises EFileError when the file cannot be written.
+  // when missing), whole, in the encoding it was read in (a new file is
+  // UTF-8). Other lines, comments included, are kept as they stand. A
+  // section, key or value holding a line break is refused, as is a character
+  // the file's encoding cannot hold. Raises EFileError when the file cannot
+  // be written; the file and what is read then stay as they were.
   void WriteString(const QString& section, const QString& key, const QString& value);
+
+  // The encoding the file was read in.
+  TEncoding Encoding() const { return mEncoding; }
 
   // Re-reads the file from disk.
   void Reload();
@@ -65,7 +74,7 @@ class TIniFile {
   QString mFileName;
   QStringList mLines;
   QVector<Section> mSections;
-  bool mBom = false;
+  TEncoding mEncoding = TEncoding::Utf8;
 };
 
 // The suite's settings file ("Textos.ini"), read now.

@@ -39,23 +39,21 @@ namespace {
 
 }  // namespace
 
-void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode) {
-  const QFileInfo target(path);
-  const QByteArray folder = QFile::encodeName(target.absolutePath());
-  const QByteArray finalName = QFile::encodeName(target.absoluteFilePath());
+void WriteFileWholeAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath,
+                      unsigned mode) {
   QByteArray tempName;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tempName = finalName + ".tmp-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-    fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) Fail(path, errno);
+    tempName = "." + name.left(200) + ".tmp-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+    fd = ::openat(folderFd, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno != EEXIST) Fail(shownPath, errno);
   }
-  if (fd < 0) Fail(path, EEXIST);
+  if (fd < 0) Fail(shownPath, EEXIST);
 
   auto abandon = [&](int errorNumber) {
-    ::close(fd);
-    ::unlink(tempName.constData());
-    Fail(path, errorNumber);
+    if (fd >= 0) ::close(fd);
+    ::unlinkat(folderFd, tempName.constData(), 0);
+    Fail(shownPath, errorNumber);
   };
   const char* data = bytes.constData();
   qsizetype left = bytes.size();
@@ -65,26 +63,32 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode)
       if (errno == EINTR) continue;
       abandon(errno);
     }
+    if (n == 0) abandon(EIO);
     data += n;
     left -= n;
   }
   if (::fsync(fd) != 0) abandon(errno);
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(tempName.constData());
-    Fail(path, e);
-  }
-  if (::rename(tempName.constData(), finalName.constData()) != 0) {
-    const int e = errno;
-    ::unlink(tempName.constData());
-    Fail(path, e);
-  }
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) abandon(errno);
+  if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0) abandon(errno);
   // The rename itself is made durable by syncing the folder.
+  ::fsync(folderFd);
+}
+
+void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode) {
+  const QFileInfo target(path);
+  if (target.fileName().isEmpty()) Fail(path, EISDIR);
+  const QByteArray folder = QFile::encodeName(target.absolutePath());
   const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
+  if (dir < 0) Fail(path, errno);
+  try {
+    WriteFileWholeAt(dir, QFile::encodeName(target.fileName()), bytes, path, mode);
+  } catch (...) {
     ::close(dir);
+    throw;
   }
+  ::close(dir);
 }
 
 }  // namespace quelvo

@@ -16,6 +16,13 @@ namespace quelvo {
 // disk); the old file, when there was one, is then left as it was.
 void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
 
+// The same inside a folder already opened (folderFd): the temporary file and
+// the rename stay in that folder whatever happens to its path meanwhile, and
+// a symbolic link named like the file is replaced, never followed. shownPath
+// names the file in the messages.
+void WriteFileWholeAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath,
+                      unsigned mode = 0644);
+
 // The Spanish text of a system error number ("No hay espacio en el disco",
 // "Permiso denegado", ...), for messages that name a file and a cause.
 QString SystemErrorText(int errorNumber);

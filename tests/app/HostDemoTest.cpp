@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QPointer>
 #include <QSet>
 
 #include "HostWindow.h"
@@ -62,6 +63,9 @@ TEST(HostDemo, ModuleScreenShowsTheDemoCompanies) {
     EXPECT_EQ(window.windowTitle(), "GESTION ADMON. REC. HUMANOS - Nómina - Reportes de Contratación");
     ASSERT_GE(screen->cmbEmpresa->count(), 2) << "the demo data has two companies";
     EXPECT_EQ(Application()->Tag(), screen->cmbEmpresa->Codigo().toInt());
+    // The real process screen, with its own controls.
+    for (const char* name : {"RdgTipRepo", "EdtCodTrep", "QPFieldCodTrep", "DBGFrm", "PgeProceso", "btnErrores"})
+      EXPECT_NE(screen->findChild<QWidget*>(name), nullptr) << name;
     window.show();
     QApplication::processEvents();
     const QImage image = window.grab().toImage();
@@ -123,4 +127,29 @@ TEST(HostDemo, NmrpconDemoListsEveryContractOfTheCompany) {
   for (const QString& line : lines) EXPECT_EQ(line.count(" | "), 6) << line.toStdString();
   count.Close();
   SDCOMConnection::ReleaseDefaultServer();
+}
+
+TEST(HostDemo, ClosingTheWindowDuringARunWaitsForTheRunToEnd) {
+  THostOptions o = ParseHostOptions({"--demo", "--usuario", "demo"});
+  o.modulePath = QUELVO_BINARY_DIR "/lib/CNmRpcon.opql";
+  Application()->ClearErrors();
+  Application()->SetErrorDisplay([](const QString&) {});
+  THostWindow window;
+  window.LoadModule(o);
+  auto* screen = qobject_cast<TFrmFormaProcesos*>(window.Screen());
+  ASSERT_NE(screen, nullptr);
+  window.show();
+  QPointer<TFrmFormaProcesos> alive(screen);
+  screen->IniciarProceso();  // a run is on the call stack
+  EXPECT_FALSE(window.close());
+  QApplication::processEvents();
+  EXPECT_TRUE(window.Loaded());
+  EXPECT_TRUE(alive);
+  EXPECT_TRUE(window.CloseWhenIdle());
+  screen->TerminarProceso();  // the run ends: the close goes on
+  QApplication::processEvents();
+  EXPECT_FALSE(window.Loaded());
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(alive);
+  Application()->SetErrorDisplay(nullptr);
 }

@@ -1,5 +1,10 @@
 #include "TestSupport.h"
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <QSqlError>
@@ -30,11 +35,7 @@ QString NewTempDir(const QString& hint) {
 
 QString SourcePath(const QString& relative) { return QStringLiteral(QUELVO_SOURCE_DIR "/") + relative; }
 
-QString CorpusPath(const QString& relative) {
-  QString env = qEnvironmentVariable("QUELVO_CORPUS_DIR");
-  if (!env.isEmpty()) return env + "/" + relative;
-  return QStringLiteral(QUELVO_CORPUS_DIR "/") + relative;
-}
+QString CorpusPath(const QString& relative) { return SourcePath(QStringLiteral("tests/data/corpus/") + relative); }
 
 QByteArray ReadFileBytes(const QString& path) {
   QFile f(path);
@@ -95,6 +96,43 @@ bool RunSqlScript(QSqlDatabase& db, const QString& relativePath) {
     }
   }
   return true;
+}
+
+bool MissingToolIsFailure() { return qEnvironmentVariable("CI").trimmed().compare("true", Qt::CaseInsensitive) == 0; }
+
+TSmallFileSystem::TSmallFileSystem(qint64 bytes, bool readOnly) {
+  mPath = NewTempDir(QStringLiteral("fs"));
+  const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+  if (::mount("tmpfs", mPath.toLocal8Bit().constData(), "tmpfs", readOnly ? MS_RDONLY : 0, options.constData()) != 0) {
+    mWhy = QString::fromLocal8Bit(std::strerror(errno));
+    return;
+  }
+  mMounted = true;
+}
+
+TSmallFileSystem::~TSmallFileSystem() {
+  if (mMounted) ::umount2(mPath.toLocal8Bit().constData(), MNT_DETACH);
+}
+
+void TSmallFileSystem::Fill(qint64 leaveBytes) {
+  QFile f(mPath + QStringLiteral("/.relleno"));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
+  auto available = [&] {
+    struct statvfs st;
+    return ::statvfs(mPath.toLocal8Bit().constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize) : 0;
+  };
+  const QByteArray block(4096, 'x');
+  while (available() > leaveBytes + block.size() && f.write(block) == block.size()) {
+  }
+  if (leaveBytes > 0) return;
+  // What is left is less than a block: filled byte by byte.
+  while (f.write("x", 1) == 1) {
+  }
+}
+
+bool TSmallFileSystem::SetReadOnly(bool readOnly) {
+  if (!mMounted) return false;
+  return ::mount("tmpfs", mPath.toLocal8Bit().constData(), "tmpfs", MS_REMOUNT | (readOnly ? MS_RDONLY : 0), nullptr) == 0;
 }
 
 }  // namespace quelvo::test

@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by every test binary.
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,9 @@ QString NewTempDir(const QString& hint = QStringLiteral("t"));
 
 // Paths of checked-in test inputs.
 QString SourcePath(const QString& relative);  // below the source tree
-QString CorpusPath(const QString& relative);  // below ../shared/corpus
+// Files written by other programs, below tests/data/corpus (its README.md
+// says which program wrote each).
+QString CorpusPath(const QString& relative);
 
 QByteArray ReadFileBytes(const QString& path);
 void WriteFileBytes(const QString& path, const QByteArray& data);
@@ -44,4 +48,46 @@ TNmrpconRun RunNmrpcon(const QStringList& args);
 // statement that fails is a test failure naming it; returns whether all ran.
 bool RunSqlScript(QSqlDatabase& db, const QString& relativePath);
 
+// Whether a test that lacks a tool (poppler, PostgreSQL, mounting a file
+// system) must fail instead of being skipped: in continuous integration
+// (CI=true in the environment) every tool is expected to be there.
+bool MissingToolIsFailure();
+
+// A small file system of its own for the test (tmpfs), to meet a full disk
+// or a read-only folder for real. Mounting needs privileges; Mounted() says
+// whether it worked and Why() why not. Unmounted when destroyed.
+class TSmallFileSystem {
+ public:
+  explicit TSmallFileSystem(qint64 bytes = 64 * 1024, bool readOnly = false);
+  ~TSmallFileSystem();
+  TSmallFileSystem(const TSmallFileSystem&) = delete;
+  TSmallFileSystem& operator=(const TSmallFileSystem&) = delete;
+
+  bool Mounted() const { return mMounted; }
+  const QString& Why() const { return mWhy; }
+  const QString& Path() const { return mPath; }
+  // Fills the free space with a file of its own (but leaveBytes), so the
+  // next write (larger than that) fails with "No hay espacio en el disco".
+  void Fill(qint64 leaveBytes = 0);
+  // Makes a mounted file system read-only (or writable again).
+  bool SetReadOnly(bool readOnly);
+
+ private:
+  QString mPath, mWhy;
+  bool mMounted = false;
+};
+
 }  // namespace quelvo::test
+
+// Skips the test for lack of a tool, or fails it when MissingToolIsFailure().
+#define QUELVO_SKIP_WITHOUT_TOOL(why)                                                        \
+  if (::quelvo::test::MissingToolIsFailure()) {                                              \
+    FAIL() << "CI=true: a test cannot be skipped for lack of a tool: " << why;               \
+  } else                                                                                     \
+    GTEST_SKIP() << why
+
+// The same for a small file system of the test that could not be mounted.
+#define QUELVO_REQUIRE_MOUNT(fs)                                                            \
+  if (!(fs).Mounted()) {                                                                     \
+    QUELVO_SKIP_WITHOUT_TOOL("cannot mount a small file system: " << (fs).Why().toStdString()); \
+  }

@@ -45,6 +45,7 @@ class MergeTest : public ::testing::Test {
     settings.fileStoreRoot = dir + "/files";
     settings.outboxDir = dir + "/outbox";
     settings.createDemoData = false;
+    settings.createSchema = true;
     sServer = CreateEmbeddedServer(settings).release();
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
@@ -182,7 +183,7 @@ TEST_F(MergeTest, TemplatesMergeToTheirExpectedFiles) {
 
 TEST_F(MergeTest, CommandLinePrintsTheMergedTemplate) {
   const QString program = QStringLiteral(QUELVO_BINARY_DIR "/bin/nmrpcon");
-  if (!QFile::exists(program)) GTEST_SKIP() << "nmrpcon is not built";
+  if (!QFile::exists(program)) QUELVO_SKIP_WITHOUT_TOOL("nmrpcon is not built");
   QProcess p;
   p.start(program, {"merge", "--template", "3", "--employee", "79123456", "--contract", "C-001", "--company", "1",
                     "--database", sDatabasePath});
@@ -206,10 +207,11 @@ TEST_F(MergeTest, OrderOfTheStepsDecidesWhatIsReplaced) {
   // extension steps before any other step could see them.
   EXPECT_EQ(Merge(kDriver, "C-001", "<<FECINIC>> <<FECFINA>> <<secpror>>"), QString("01/02/2024 31/07/2024 2"));
   // A function line holds two placeholders: the one whose step comes later
-  // is replaced, the one whose step has already run stays.
+  // is replaced (without the padding of its fixed-width column), the one
+  // whose step has already run stays.
   const QString functions = Merge(kAnalyst, "C-002", "<<funcarg>>");
   EXPECT_EQ(functions, QString::fromUtf8("\r- Liquidar la nómina quincenal\r- Atender a <<nomempl>> como Analista de "
-                                         "nómina                      \r"));
+                                         "nómina\r"));
   // A value that looks like a placeholder is not scanned again by its own step.
   EXPECT_EQ(Merge(kAnalyst, "C-002", "<<nomempl>> <<apeempl>>"), QString::fromUtf8("ANA LUCÍA MÜLLER ÑÁÑEZ"));
 }
@@ -262,7 +264,7 @@ TEST_F(MergeTest, DriverJobTitlesFollowTheirFlag) {
   const QString text = "<<nomcarn>>|<<nomtnom>>";
   EXPECT_EQ(Merge(kDriver, "C-001", text), QString("CONDUCTOR|CONDUCTOR"));
   SetFlag("Q0000084", "N");
-  EXPECT_EQ(Merge(kDriver, "C-001", text), QString("Conductor de bus                        |CONDUCTOR"));
+  EXPECT_EQ(Merge(kDriver, "C-001", text), QString("Conductor de bus|CONDUCTOR"));
   SetFlag("Q0000084", "S");
 }
 
@@ -296,7 +298,7 @@ TEST_F(MergeTest, ValuesAfterAControlWordDoNotJoinIt) {
   // A placeholder written right after a control word: the value gets the
   // word's delimiter, so that "\\b" stays bold and "\\par" a paragraph mark.
   EXPECT_EQ(Merge(kDriver, "C-001", "{\\rtf1 {\\b<<nomempl>>}\\par<<fecsist>>\\par<<fcdejac>>x}"),
-            QString::fromUtf8("{\\rtf1 {\\b JOSÉ ANTONIO}\\par 05 de marzo de 2024\\par x}"));
+            QString("{\\rtf1 {\\b JOS\\'c9 ANTONIO}\\par 05 de marzo de 2024\\par x}"));
   // A plain-text template has no control words.
   EXPECT_EQ(Merge(kDriver, "C-001", "\\b<<nomempl>>"), QString::fromUtf8("\\bJOSÉ ANTONIO"));
 }

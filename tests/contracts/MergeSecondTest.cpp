@@ -5,6 +5,8 @@
 // positioned on a contract exactly as a run positions it.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QTextDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -19,6 +21,8 @@
 #include "contracts/MergeTables.h"
 #include "contracts/MergeValues.h"
 #include "host/ClientDataSet.h"
+#include "richtext/Pictures.h"
+#include "richtext/RtfReader.h"
 #include "host/DCOMConnection.h"
 #include "server/EmbeddedServer.h"
 #include "util/DateTime.h"
@@ -40,9 +44,6 @@ const QString kBorders =
 
 QString ReadUtf8(const QString& path) { return QString::fromUtf8(test::ReadFileBytes(path)); }
 
-// A fixed-width column's text keeps its padding blanks.
-QString Pad(const char* s, int width) { return QString::fromUtf8(s).leftJustified(width, ' '); }
-
 class MergeSecondTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -52,6 +53,7 @@ class MergeSecondTest : public ::testing::Test {
     settings.fileStoreRoot = dir + "/files";
     settings.outboxDir = dir + "/outbox";
     settings.createDemoData = false;
+    settings.createSchema = true;
     sServer = CreateEmbeddedServer(settings).release();
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
@@ -330,8 +332,8 @@ TEST_F(MergeSecondTest, PositionPlaceholdersOfAContract) {
                               "B|Unidad de rutas|Grupo nocturno|012|Carrera administrativa|5|1|Auxilio de transporte|"
                               "Auxilio de alimentación|Carrera|Conducir los buses de la ruta|"
                               "Funciones de la planta anterior|Escala histórica|Trabajo Remoto|Moviles|52987654|"
-                              "Ana Lucía Müller Ñáñez|RV   |") + Pad("Renuncia voluntaria", 40) +
-                QString::fromUtf8("|2|Turno de la mañana|7|Área de transporte"));
+                              "Ana Lucía Müller Ñáñez|RV|Renuncia voluntaria|2|Turno de la mañana|7|"
+                              "Área de transporte"));
   // Without a work centre, area, plan or boss: zeros and empty texts, and no area query.
   EXPECT_EQ(Position(kAnalyst, "C-002", "<<codcenp>>|<<nomcenp>>|<<nmbdpce>>|<<nmbmce>>|<<jefinme>>|<<nomarea>>|"
                                         "<<codare2>>|<<funpla>>|<<codgtur>>"),
@@ -342,11 +344,10 @@ TEST_F(MergeSecondTest, LevelNamesFollowTheChainOfAncestors) {
   // Node at level 5, parent at level 3, grandparent at level 1.
   EXPECT_EQ(Position(kDriver, "C-001",
                      "7[<<nomniv7>>]6[<<nomniv6>>]5[<<nomniv5>>]4[<<nomniv4>>]3[<<nomniv3>>]2[<<nomniv2>>]1[<<nomniv1>>]"),
-            "7[]6[]5[" + Pad(" Coordinación {Norte} ", 90) + "]4[]3[" + Pad("Dirección de Operaciones", 90) +
-                "]2[]1[" + Pad("Gerencia General", 90) + "]");
+            QString::fromUtf8("7[]6[]5[ Coordinación {Norte}]4[]3[Dirección de Operaciones]2[]1[Gerencia General]"));
   // Only level 3 in the template: the walk still moves up through level 5.
-  EXPECT_EQ(Position(kDriver, "C-001", "<<nomniv3>>"), Pad("Dirección de Operaciones", 90));
-  EXPECT_EQ(Position(kDriver, "C-001", "<<nomniv1>>"), Pad("Gerencia General", 90));
+  EXPECT_EQ(Position(kDriver, "C-001", "<<nomniv3>>"), QString::fromUtf8("Dirección de Operaciones"));
+  EXPECT_EQ(Position(kDriver, "C-001", "<<nomniv1>>"), QString("Gerencia General"));
   // A level placeholder with other capitals is not found by the presence test.
   EXPECT_EQ(Position(kDriver, "C-001", "<<NOMNIV5>>"), "<<NOMNIV5>>");
 }
@@ -383,10 +384,9 @@ TEST_F(MergeSecondTest, MarkersPicturesAndCodedMarkers) {
       "<<imfir2g>>|<<mraguag>><<dotcion>><<itemchk>>|<<codcont 3>>a<<codcont 3>>|<<nomcont 15>>|"
       "<<valcont 3>>,<<valcont 7>>,<<valcont 9>>,<<valcont_3>>|<<conpagE>>";
   EXPECT_EQ(Markers(kDriver, "C-001", text),
-            "<b>X</b>|Reglamento interno de trabajo" + QString(71, ' ') +
+            "<b>X</b>|Reglamento interno de trabajo"
                 "-15|D:\\Quelvo\\Plantillas\\logo.png|D:\\Quelvo\\Plantillas\\sello.jpg|D:\\Quelvo\\Firmas\\firma1.jpg|"
-                "D:\\Quelvo\\Firmas\\firma2.png||a|15|Ruta 45" + QString(13, ' ') + ",Nocturno {B}" +
-                QString(8, ' ') + ",,<<valcont_3>>|");
+                "D:\\Quelvo\\Firmas\\firma2.png||a|15|Ruta 45,Nocturno {B},,<<valcont_3>>|");
   EXPECT_EQ(sDm->gStconpagE, "S");
   EXPECT_TRUE(sDm->gStconpagP.isEmpty());
   // Without the document marker its name and number stay; a second code stays too.
@@ -395,6 +395,28 @@ TEST_F(MergeSecondTest, MarkersPicturesAndCodedMarkers) {
   EXPECT_EQ(sDm->gStconpagP, "S");
   // A code that is not a whole number stops the merge.
   EXPECT_ANY_THROW(Markers(kDriver, "C-001", "<<docadic quince>>"));
+}
+
+TEST_F(MergeSecondTest, PicturePathsAreWrittenAsThePictureSearchFindsThem) {
+  // A path with backslashes, braces and an accent: written escaped and 7-bit,
+  // it cannot break the document, and the picture search still finds it.
+  const QString path = QString::fromUtf8("D:\\Quelvo\\{Logos}\\logó.png");
+  Sql("UPDATE NM_PACNT SET RUT_LOGO = '" + path + "' WHERE COD_EMPR = 1 AND COD_TREP = 9");
+  const QString merged = Markers(kDriver, "C-001", "{\\rtf1\\ansi\\ansicpg1252 <<imageng>>\\par}");
+  Sql("UPDATE NM_PACNT SET RUT_LOGO = 'D:\\Quelvo\\Plantillas\\logo.png' WHERE COD_EMPR = 1 AND COD_TREP = 9");
+  EXPECT_EQ(merged, "{\\rtf1\\ansi\\ansicpg1252 D:\\\\Quelvo\\\\\\{Logos\\}\\\\log\\'f3.png\\par}");
+
+  const QString png = test::NewTempDir("logo") + "/logo.png";
+  QImage image(4, 2, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(png));
+  QString document = merged;
+  richtext::ReplaceRTFStringWithJPGOrPNGImage(document, png, path);
+  EXPECT_TRUE(document.startsWith("{\\rtf1\\ansi\\ansicpg1252 {\\pict{\\*\\picprop}\\pngblip")) << document.left(60).toStdString();
+  EXPECT_FALSE(document.contains("Logos"));
+  QTextDocument read;
+  richtext::ReadRtf(document.toLatin1(), &read);
+  EXPECT_EQ(read.toPlainText(), QString(QChar::ObjectReplacementCharacter));
 }
 
 TEST_F(MergeSecondTest, SpreadsheetTableThroughTheScreensLoader) {

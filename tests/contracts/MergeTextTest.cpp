@@ -60,6 +60,20 @@ TEST(MergeText, PlainValuesCannotChangeTheRichTextStructure) {
   EXPECT_FALSE(IsRichText("Salario de <<suebasi>>"));
 }
 
+TEST(MergeText, EveryInserterWritesValuesInTheTemplatesCodePage) {
+  // The one way values go into a template, for the merge and the other
+  // inserters (expiry notices, document assembly): the template's code page,
+  // escapes, line breaks; plain-text templates take the value as it is.
+  const QString cp1250 = "{\\rtf1\\ansi\\ansicpg1250 <<x>>}";
+  EXPECT_EQ(ReplaceValue(cp1250, "<<X>>", QString::fromUtf8("Łódź {1}\r\n2")),
+            QString("{\\rtf1\\ansi\\ansicpg1250 \\'a3\\'f3d\\'9f \\{1\\}\\line 2}"));
+  EXPECT_EQ(ReplaceValue("{\\rtf1 <<x>>}", "<<x>>", QString::fromUtf8("Łódź")), QString("{\\rtf1 \\u321?\\'f3d\\u378?}"));
+  EXPECT_EQ(ReplaceValue("<<x>>\r", "<<x>>", QString::fromUtf8("Łódź {1}\r2")), QString::fromUtf8("Łódź {1}\r2\r"));
+  // A fragment built on purpose keeps its control words and is made 7-bit.
+  EXPECT_EQ(ReplaceFragment("{\\rtf1 <<t>>}", "<<t>>", QString::fromUtf8("PRÓRROGA\\par\\par")),
+            QString("{\\rtf1 PR\\'d3RROGA\\par\\par}"));
+}
+
 TEST(MergeText, ValueAfterAControlWordCannotJoinIt) {
   struct Case {
     const char* text;

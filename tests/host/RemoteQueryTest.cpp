@@ -29,6 +29,7 @@ class RemoteQuery : public ::testing::Test {
     s.fileStoreRoot = QDir(dir).filePath("archivos");
     s.outboxDir = QDir(dir).filePath("salida");
     s.createDemoData = false;
+    s.createSchema = true;
     cnx = new SDCOMConnection;
     cnx->SetServer(CreateEmbeddedServer(s));
     // Two companies; the same employee code in both, so that a join that

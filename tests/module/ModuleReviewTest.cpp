@@ -7,7 +7,8 @@
 #include <QPointer>
 #include <dlfcn.h>
 
-#include "host/FakeServer.h"
+#include "ModuleServer.h"
+#include "host/Components.h"
 #include "host/FormaProcesos.h"
 #include "host/Session.h"
 #include "module/CNmRpcon.h"
@@ -30,7 +31,7 @@ class CloseWatch : public QObject {
 
 TEST(ModuleUnload, ReleasesTheScreenFirstThenTheCaptureFormThenTheDataModules) {
   SDCOMConnection::SetDefaultServerFactory([]() {
-    auto server = std::make_unique<test::FakeServer>();
+    auto server = std::make_unique<test::ModuleServer>();
     TServerResult companies;
     companies.fields = {{"COD_EMPR", TFieldType::ftSmallint, 0}, {"NOM_EMPR", TFieldType::ftString, 80}};
     companies.rows = {{1, "INDUSTRIAS DEL VALLE S.A.S."}};
@@ -67,7 +68,9 @@ TEST(ModuleUnload, ReleasesTheScreenFirstThenTheCaptureFormThenTheDataModules) {
   }
   const QString dtmName = dtmNmRpcon->objectName();
   screen->show();
+  EXPECT_TRUE(TQPField::HayEjecutorCaptura());  // the lookup buttons use the capture form
   unload();
+  EXPECT_FALSE(TQPField::HayEjecutorCaptura());
   EXPECT_EQ(log, QStringList({"close FrmNmRpcon", "release FrmNmRpcon", "release Captura", "release " + dtmName}));
   EXPECT_EQ(WindowFromHandle(handle), nullptr);
   tamano(100, 100);  // no screen any more: nothing happens

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <dlfcn.h>
 
-#include "host/FakeServer.h"
+#include "ModuleServer.h"
 #include "host/FormaProcesos.h"
 #include "host/Session.h"
 #include "module/CNmRpcon.h"
@@ -63,7 +63,7 @@ class ModuleTest : public ::testing::Test {
   static test::FakeServer* fake;
   static void SetUpTestSuite() {
     SDCOMConnection::SetDefaultServerFactory([]() {
-      auto server = std::make_unique<test::FakeServer>();
+      auto server = std::make_unique<test::ModuleServer>();
       server->results.insert("DTSPTEMPORAL", Companies());
       fake = server.get();
       return std::unique_ptr<IAppServer>(std::move(server));

@@ -236,7 +236,7 @@ TEST(Engine, NoExpansionInsideRichBody) {
 // A single paragraph longer than a page is cut between its lines; a forced
 // page break starts a new page; nothing is lost or printed twice in the PDF.
 TEST(Engine, SplitsParagraphsAndHonoursPageBreaks) {
-  if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  if (!HaveTool("pdftotext")) QUELVO_SKIP_WITHOUT_TOOL("poppler-utils missing");
   QString html = "<p>";
   for (int i = 0; i < 400; ++i) html += QStringLiteral("Frase %1 con eñe. ").arg(i, 3, 10, QChar('0'));
   html += "</p><p style=\"page-break-before: always\">DESPUÉS DEL SALTO</p>";
@@ -456,7 +456,7 @@ TEST(Engine, FixedRichViewShowsWhatFits) {
 // A long table continues on the next page between two rows: no row is cut,
 // every cell is printed once.
 TEST(Engine, TablesSplitBetweenRows) {
-  if (!HaveTool("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  if (!HaveTool("pdftotext")) QUELVO_SKIP_WITHOUT_TOOL("poppler-utils missing");
   QString html = "<table border=\"1\" cellpadding=\"3\">";
   for (int i = 0; i < 90; ++i)
     html += QStringLiteral("<tr><td>Fila %1</td><td>Concepto de la fila %1 con un texto que ocupa dos renglones en su celda angosta</td></tr>")
@@ -488,7 +488,7 @@ TEST(Engine, TablesSplitBetweenRows) {
 
 // The layouts name Arial and Tahoma; the PDF embeds their metric-compatible stand-ins.
 TEST(Fonts, ArialAndTahomaResolveToInstalledFonts) {
-  if (!HaveTool("pdffonts")) GTEST_SKIP() << "poppler-utils missing";
+  if (!HaveTool("pdffonts")) QUELVO_SKIP_WITHOUT_TOOL("poppler-utils missing");
   TReport report;
   TBand& band = report.AddPage("Page1").AddBand(TBandKind::ReportTitle, "T", 40);
   band.Add<TMemoView>("A", QRectF(0, 0, 300, 18)).font = QFont("Arial", 8);

@@ -77,7 +77,7 @@ TEST(PreviewWindow, NavigatesZoomsAndExports) {
 
 // Printing goes through QPrinter; its PDF output stands in for paper here.
 TEST(Printing, PrintsAllPagesOrTheChosenRange) {
-  if (!HaveTool("pdftotext") || !HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  if (!HaveTool("pdftotext") || !HaveTool("pdfinfo")) QUELVO_SKIP_WITHOUT_TOOL("poppler-utils missing");
   TReport report;
   TReportPage& page = report.AddPage("Page1");
   page.AddBand(TBandKind::PageHeader, "H", 20).Add<TMemoView>("M", QRectF(0, 0, 300, 18)).text = "Hoja [Page] de [TotalPages]";
@@ -113,8 +113,8 @@ QString Nmrpcon() { return QStringLiteral(QUELVO_BINARY_DIR "/bin/nmrpcon"); }
 }  // namespace
 
 TEST(CommandLine, RtfPdfAndNormalize) {
-  if (!QFile::exists(Nmrpcon())) GTEST_SKIP() << "nmrpcon not built";
-  if (!HaveTool("pdftotext") || !HaveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+  if (!QFile::exists(Nmrpcon())) QUELVO_SKIP_WITHOUT_TOOL("nmrpcon not built");
+  if (!HaveTool("pdftotext") || !HaveTool("pdfinfo")) QUELVO_SKIP_WITHOUT_TOOL("poppler-utils missing");
   const QString folder = quelvo::test::NewTempDir("cli");
   const QString in = quelvo::test::CorpusPath("rtf/contrato-writer-from-docx.rtf");
   const QString pdf = QDir(folder).filePath("contrato.pdf");

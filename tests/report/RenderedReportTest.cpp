@@ -135,7 +135,7 @@ int Count(const QString& text, const QString& what) { return static_cast<int>(te
 }  // namespace
 
 TEST(RenderedReport, ExportsPagesTextAndPropertiesToPdfA) {
-  if (!HaveTool("pdftotext") || !HaveTool("pdfinfo") || !HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils missing";
+  if (!HaveTool("pdftotext") || !HaveTool("pdfinfo") || !HaveTool("pdftoppm")) QUELVO_SKIP_WITHOUT_TOOL("poppler-utils missing");
   const QString folder = quelvo::test::NewTempDir("rendered");
   TContractFixture f(folder);
   const TPreparedReport& prepared = f.report.Prepare();

@@ -74,6 +74,7 @@ class TablesReadBack : public ::testing::Test {
     settings.fileStoreRoot = dir + "/files";
     settings.outboxDir = dir + "/outbox";
     settings.createDemoData = false;
+    settings.createSchema = true;
     sServer = CreateEmbeddedServer(settings).release();
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <atomic>
+#include <thread>
 
 #include "TestSupport.h"
 #include "server/FileStore.h"
@@ -92,6 +96,7 @@ TEST_F(FileStoreTest, GenericRoundTripThroughTheServer) {
   s.databasePath = base + "/db.sqlite";
   s.fileStoreRoot = root;
   s.outboxDir = base + "/outbox";
+  s.createSchema = true;
   auto server = CreateEmbeddedServer(s);
 
   QByteArray bytes;
@@ -114,6 +119,101 @@ TEST_F(FileStoreTest, GenericRoundTripThroughTheServer) {
   EXPECT_TRUE(VarToStr(VarToArray(reply)[0]).contains("sale de la carpeta"));
   EXPECT_NE(VarToInt(server->Generic(VarFromArray({"Borrar", "x"}), reply)), 0);
   EXPECT_TRUE(VarToStr(VarToArray(reply)[0]).contains("desconocida"));
+}
+
+// Used to happen: a folder swapped for a link between the path check and
+// the write let uploads land outside the root (239 of 20,000).
+TEST(FileStoreRace, AFolderSwappedForALinkNeverLeadsOutside) {
+  // On a file system in memory when one can be mounted: every store is
+  // synced, which a disk makes slow.
+  TSmallFileSystem fs(8 * 1024 * 1024);
+  const QString base = fs.Mounted() ? fs.Path() : NewTempDir("race");
+  const QString root = base + "/root";
+  TFileStore store(root);
+  QDir().mkpath(root + "/Salida");
+  QDir().mkpath(base + "/fuera");
+  WriteFileBytes(root + "/Salida/leer.txt", "dentro");
+  WriteFileBytes(base + "/fuera/leer.txt", "secreto");
+  const QByteArray salida = QFile::encodeName(root + "/Salida");
+  const QByteArray aparte = QFile::encodeName(root + "/Salida.real");
+  const QByteArray fuera = QFile::encodeName(base + "/fuera");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (::rename(salida.constData(), aparte.constData()) != 0) continue;
+      ::symlink(fuera.constData(), salida.constData());
+      ::unlink(salida.constData());
+      ::rename(aparte.constData(), salida.constData());
+    }
+  });
+  int stored = 0, read = 0;
+  // Each store is synced to the disk; reads are cheap and many.
+  for (int i = 0; i < 12000; ++i) {
+    if (i % 12 == 0) {
+      try {
+        store.Store(QStringLiteral("Salida\\f%1.pdf").arg(i % 50), "pdf");
+        ++stored;
+      } catch (const EServerError&) {
+      }
+    }
+    try {
+      EXPECT_EQ(store.Get("Salida\\leer.txt"), QByteArray("dentro"));
+      ++read;
+    } catch (const EServerError&) {
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(QDir(base + "/fuera").entryList(QDir::Files | QDir::Hidden), QStringList({"leer.txt"}));
+  EXPECT_GT(stored, 0);
+  EXPECT_GT(read, 0);
+}
+
+TEST_F(FileStoreTest, RemoveDeletesOnlyInsideTheRoot) {
+  TFileStore store(root);
+  store.Store("Recibidos\\a.pdf", "pdf");
+  store.Remove("recibidos\\A.PDF");
+  EXPECT_FALSE(QFile::exists(root + "/Recibidos/a.pdf"));
+  EXPECT_THROW(store.Remove("enlace.txt"), EServerError);
+  EXPECT_THROW(store.Remove("..\\secreto.txt"), EServerError);
+  EXPECT_EQ(ReadFileBytes(base + "/secreto.txt"), QByteArray("no"));
+}
+
+// Used to happen: a file stored on a full disk was left with 0 bytes and
+// the upload reported as done.
+TEST(FileStoreFaults, AFullOrReadOnlyStoreRefusesAndKeepsTheOldFile) {
+  TSmallFileSystem fs(64 * 1024);
+  QUELVO_REQUIRE_MOUNT(fs);
+  TFileStore store(fs.Path());
+  store.Store("Plantillas\\logo.png", "logo anterior");
+  fs.Fill();
+  for (const QString& path : {QStringLiteral("Plantillas\\logo.png"), QStringLiteral("Plantillas\\nuevo.png")}) {
+    try {
+      store.Store(path, QByteArray(100 * 1024, 'x'));
+      ADD_FAILURE() << "a full disk was reported as stored: " << path.toStdString();
+    } catch (const EServerError& e) {
+      EXPECT_TRUE(e.Message().contains("No hay espacio en el disco")) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+    }
+  }
+  EXPECT_EQ(store.Get("Plantillas\\logo.png"), QByteArray("logo anterior"));
+  EXPECT_THROW(store.Get("Plantillas\\nuevo.png"), EServerError);
+  // On a read-only store neither a folder nor a file can be made.
+  ASSERT_TRUE(fs.SetReadOnly(true));
+  try {
+    store.Put("x.pdf", "Nueva\\Carpeta", "pdf");
+    ADD_FAILURE() << "a read-only store took a file";
+  } catch (const EServerError& e) {
+    EXPECT_TRUE(e.Message().contains("solo lectura")) << e.Message().toStdString();
+  }
+  try {
+    store.Store("Plantillas\\logo.png", "otro");
+    ADD_FAILURE() << "a read-only store took a file";
+  } catch (const EServerError& e) {
+    EXPECT_TRUE(e.Message().contains("solo lectura")) << e.Message().toStdString();
+  }
+  EXPECT_EQ(store.Get("Plantillas\\logo.png"), QByteArray("logo anterior"));
+  fs.SetReadOnly(false);
 }
 
 }  // namespace

@@ -503,6 +503,7 @@ TEST(MailJournal, ADatabaseMadeBeforeTheJournalGetsItsTable) {
   s.databasePath = dir + "/old.sqlite";
   s.fileStoreRoot = dir + "/store";
   s.outboxDir = dir + "/outbox";
+  s.createSchema = true;
   auto server = CreateEmbeddedServer(s);
   Variant out;
   QString error;

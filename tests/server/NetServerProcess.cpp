@@ -59,9 +59,10 @@ void TNetServerProcess::WriteSettings(int port) {
                .arg(mDatabase.pgDatabase, mDatabase.pgUser);
   else
     ini += QStringLiteral("Ruta=%1\n").arg(mDatabase.databasePath);
-  ini += QStringLiteral("Archivos=%1\nSalida=%2\nDemo=%3\n")
+  ini += QStringLiteral("Archivos=%1\nSalida=%2\nDemo=%3\nCrearEsquema=%4\n")
              .arg(mDatabase.fileStoreRoot, mDatabase.outboxDir)
-             .arg(mDatabase.createDemoData ? 1 : 0);
+             .arg(mDatabase.createDemoData ? 1 : 0)
+             .arg(mDatabase.createSchema ? 1 : 0);
   WriteFileBytes(SettingsFile(), ini.toUtf8());
 }
 

@@ -3,6 +3,8 @@
 // few provider opens.
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -117,7 +119,7 @@ class PrivateCluster {
 TEST(PostgresServer, SchemaDemoDataAndProvidersRunOnPostgres) {
   PrivateCluster cluster;
   QString why;
-  if (!cluster.Start(why)) GTEST_SKIP() << "Sin PostgreSQL para la prueba: " << why.toStdString();
+  if (!cluster.Start(why)) QUELVO_SKIP_WITHOUT_TOOL("Sin PostgreSQL para la prueba: " << why.toStdString());
 
   QTemporaryDir files;
   TServerSettings s;
@@ -229,6 +231,63 @@ TEST(PostgresServer, SchemaDemoDataAndProvidersRunOnPostgres) {
   server = CreateEmbeddedServer(s);
   r = server->OpenProvider("DtsPTemporal", "SELECT COUNT(*) AS N FROM NM_CONTR", {});
   EXPECT_GE(VarToInt(r.rows[0][0]), 40);
+}
+
+}  // namespace
+
+namespace {
+
+// Each used to run on PostgreSQL: the server only looked at the first word.
+TEST(PostgresServer, ProviderOpensOnlyReadAndStopAtTheirBounds) {
+  PrivateCluster cluster;
+  QString why;
+  if (!cluster.Start(why)) QUELVO_SKIP_WITHOUT_TOOL("Sin PostgreSQL para la prueba: " << why.toStdString());
+  QTemporaryDir files;
+  TServerSettings s;
+  s.driver = "PGSQL";
+  s.pgHost = cluster.SocketDir();
+  s.pgPort = cluster.Port();
+  s.pgDatabase = "postgres";
+  s.pgUser = "quelvo";
+  s.fileStoreRoot = files.path() + "/store";
+  s.outboxDir = files.path() + "/outbox";
+  s.createDemoData = true;
+  s.queryRowLimit = 1000;
+  s.queryTimeLimitMs = 500;
+  std::unique_ptr<IAppServer> server = CreateEmbeddedServer(s);
+  auto count = [&](const QString& sql) { return VarToInt(server->OpenProvider("DtsPTemporal", sql, {}).rows[0][0]); };
+  auto refusal = [&](const QString& sql) {
+    try {
+      server->OpenProvider("DtsPTemporal", sql, {});
+    } catch (const EServerError& e) {
+      return e.Message();
+    }
+    return QString();
+  };
+  const int companies = count("SELECT COUNT(*) FROM GN_EMPRE");
+  ASSERT_GT(companies, 0);
+  const char* const writes[] = {
+      "WITH d AS (DELETE FROM GN_EMPRE RETURNING COD_EMPR) SELECT COUNT(*) FROM d",  // a data-modifying CTE
+      "WITH x AS (SELECT 1) DELETE FROM GN_EMPRE",
+      "SELECT 1; DROP TABLE GN_DLOGE",                                              // ran both
+      "SELECT 1; COMMIT; DROP TABLE GN_DLOGE",                                      // ended the transaction first
+      "SELECT * INTO NUEVA_TABLA FROM GN_EMPRE",                                    // created a table
+  };
+  for (const char* sql : writes) {
+    const QString error = refusal(QString::fromUtf8(sql));
+    EXPECT_TRUE(error.startsWith("La consulta")) << sql << ": " << error.toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM GN_EMPRE"), companies) << sql;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM information_schema.tables WHERE UPPER(table_name) IN ('GN_DLOGE', 'NUEVA_TABLA')"), 1);
+  EXPECT_TRUE(refusal("SELECT generate_series(1, 100000) AS N").contains("más de 1000 filas"));
+  const QString slow = refusal("SELECT pg_sleep(5) IS NULL AS N");
+  EXPECT_TRUE(slow.contains("tiempo máximo")) << slow.toStdString();
+  // Writes through their own method still work after the refusals.
+  Variant out;
+  QString error;
+  EXPECT_EQ(VarToInt(server->EjecutarSQL(VarFromArray({"UPDATE GN_EMPRE SET NOM_EMPR = NOM_EMPR WHERE COD_EMPR = 1"}), out, error)), 1)
+      << error.toStdString();
+  EXPECT_EQ(count("SELECT COUNT(*) FROM GN_EMPRE"), companies);
 }
 
 }  // namespace

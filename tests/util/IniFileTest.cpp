@@ -5,6 +5,7 @@
 
 #include "Print.h"
 #include "common/TestSupport.h"
+#include "util/Errors.h"
 #include "util/IniFile.h"
 
 using namespace quelvo;
@@ -109,6 +110,79 @@ TEST(IniFile, SettingsFileLivesUnderTheSuiteHome) {
   EXPECT_TRUE(TIniFile::SettingsFilePath().endsWith("/config/Quelvo/Version/Textos.ini"))
       << TIniFile::SettingsFilePath().toStdString();
   qputenv("QUELVO_HOME", home.toUtf8());
+}
+
+}  // namespace
+
+namespace {
+
+// Used to happen: a value with CR/LF wrote new lines, so a value could add
+// keys and whole sections ("x\r\n[Correo]\r\nServidor=otro").
+TEST(IniFile, LineBreaksInNamesAndValuesAreRefused) {
+  const QString path = NewTempDir("ini") + "/w.ini";
+  TIniFile ini(path);
+  ini.WriteString("Correo", "Servidor", "smtp.empresa.co");
+  const QByteArray before = ReadFileBytes(path);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Correo", "Asunto", "x\r\n[Correo]\r\nServidor=otro"},
+      {"Correo", "Asunto", "x\nServidor=otro"},
+      {"Correo", "Asunto", "x\rServidor=otro"},
+      {"Correo", "Asun\nto", "x"},
+      {"Cor\r\nreo", "Asunto", "x"},
+      {"Correo", "Servidor=otro", "x"},
+      {"Correo]", "Asunto", "x"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(ini.WriteString(c.section, c.key, c.value), EFileError) << c.key << " " << c.value;
+    EXPECT_EQ(ReadFileBytes(path), before);
+  }
+  EXPECT_EQ(TIniFile(path).ReadString("correo", "servidor"), "smtp.empresa.co");
+}
+
+QByteArray Utf16(const QString& text, bool little) {
+  QByteArray out(little ? "\xFF\xFE" : "\xFE\xFF");
+  for (QChar c : text) {
+    const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  }
+  return out;
+}
+
+// Used to happen: writing a value into a UTF-16 settings file turned the
+// whole file into UTF-8 without a byte-order mark.
+TEST(IniFile, WritingKeepsTheFileEncodingAndMark) {
+  const QString dir = NewTempDir("ini");
+  const QString text = QStringLiteral("[Moneda]\r\nUnidad=PEÑA\r\n");
+  const QString after = QStringLiteral("[Moneda]\r\nUnidad=PEÑA\r\nNueva=AÑO\r\n");
+  struct Case {
+    const char* name;
+    QByteArray before, expected;
+  } cases[] = {
+      {"utf16le", Utf16(text, true), Utf16(after, true)},
+      {"utf16be", Utf16(text, false), Utf16(after, false)},
+      {"bom", "\xEF\xBB\xBF" + text.toUtf8(), "\xEF\xBB\xBF" + after.toUtf8()},
+      {"utf8", text.toUtf8(), after.toUtf8()},
+      {"ansi", "[Moneda]\r\nUnidad=PE\xD1" "A\r\n", "[Moneda]\r\nUnidad=PE\xD1" "A\r\nNueva=A\xD1O\r\n"},
+  };
+  for (const Case& c : cases) {
+    const QString path = dir + "/" + c.name + ".ini";
+    WriteFileBytes(path, c.before);
+    TIniFile ini(path);
+    ini.WriteString("moneda", "Nueva", QStringLiteral("AÑO"));
+    EXPECT_EQ(ReadFileBytes(path), c.expected) << c.name;
+    EXPECT_EQ(TIniFile(path).ReadString("moneda", "unidad"), QStringLiteral("PEÑA")) << c.name;
+  }
+  // A character the Windows code page of the file cannot hold is refused,
+  // never written as a question mark.
+  const QString ansi = dir + "/ansi.ini";
+  const QByteArray before = ReadFileBytes(ansi);
+  EXPECT_THROW(TIniFile(ansi).WriteString("Moneda", "Otra", QStringLiteral("₿")), EFileError);
+  EXPECT_EQ(ReadFileBytes(ansi), before);
 }
 
 }  // namespace

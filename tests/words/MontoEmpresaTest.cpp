@@ -22,6 +22,7 @@ class MontoEmpresaEnBaseDeDatos : public ::testing::Test {
     settings.databasePath = dir + "/quelvo.db";
     settings.fileStoreRoot = dir + "/store";
     settings.outboxDir = dir + "/outbox";
+    settings.createSchema = true;
     server = CreateEmbeddedServer(settings);
     Ejecutar(
         "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, PAI_EMPR, UNI_DADE, UNI_DADS, CEN_TAVO, TER_MINA, FOR_CTVO) "

@@ -8,6 +8,7 @@
 #include "common/TestSupport.h"
 #include "server/EmbeddedServer.h"
 #include "server/NetServerProcess.h"
+#include "util/Errors.h"
 #include "util/FileTransfer.h"
 
 using namespace quelvo;
@@ -25,6 +26,7 @@ class FileTransferServer : public ::testing::Test {
     settings.databasePath = root + "/db/Quelvo.sqlite";
     settings.fileStoreRoot = root + "/Archivos";
     settings.outboxDir = root + "/Salida";
+    settings.createSchema = true;
     sRoot = new QString(root);
     try {
       sServer = quelvo::test::CreateTestServer(settings).release();
@@ -92,6 +94,37 @@ TEST_F(FileTransferServer, APathOutsideTheStoreIsRefused) {
   error.clear();
   EXPECT_FALSE(BajarArchivo("Recibidos\\no-existe.pdf", dir + "/x.txt", Server(), error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+// Used to happen: the local file was emptied first and then written, so a
+// full disk left a truncated file where the old one was.
+TEST_F(FileTransferServer, AFetchOntoAFullOrReadOnlyDiskKeepsTheOldFile) {
+  quelvo::test::TSmallFileSystem fs(64 * 1024);
+  QUELVO_REQUIRE_MOUNT(fs);
+  const QString dir = NewTempDir("big");
+  WriteFileBytes(dir + "/grande.bin", QByteArray(100 * 1024, 'g'));
+  QString error;
+  ASSERT_TRUE(SubirArchivo(dir + "/grande.bin", QString(), Server(), error)) << error.toStdString();
+  const QString local = fs.Path() + "/grande.bin";
+  WriteFileBytes(local, "anterior");
+  try {
+    BajarArchivo("Recibidos\\grande.bin", local, Server(), error);
+    ADD_FAILURE() << "a full disk was reported as written";
+  } catch (const EFileError& e) {
+    EXPECT_TRUE(e.Message().contains("No hay espacio en el disco")) << e.Message().toStdString();
+  }
+  EXPECT_EQ(ReadFileBytes(local), QByteArray("anterior"));
+  ASSERT_TRUE(fs.SetReadOnly(true));
+  WriteFileBytes(dir + "/chico.txt", "chico");
+  ASSERT_TRUE(SubirArchivo(dir + "/chico.txt", QString(), Server(), error)) << error.toStdString();
+  try {
+    BajarArchivo("Recibidos\\chico.txt", local, Server(), error);
+    ADD_FAILURE() << "a read-only folder was reported as written";
+  } catch (const EFileError& e) {
+    EXPECT_TRUE(e.Message().contains("solo lectura")) << e.Message().toStdString();
+  }
+  EXPECT_EQ(ReadFileBytes(local), QByteArray("anterior"));
+  fs.SetReadOnly(false);
 }
 
 }  // namespace

@@ -1,0 +1,253 @@
+// nmrpcon run: a report run of the demo or a given database without the
+// screen, through the same preparation, assembly, layouts and export as
+// Accept: the documents of a template or the intake sheet for every
+// contract of a company (or the contracts and employees named), as one PDF
+// per contract, one PDF for the whole run, each contract's assembled body,
+// or the preview window.
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+#include <unistd.h>
+
+#include "Commands.h"
+#include "contracts/DNmRpcon.h"
+#include "documents/ContractSelection.h"
+#include "documents/PdfDocuments.h"
+#include "documents/ReportRun.h"
+#include "host/DCOMConnection.h"
+#include "host/Session.h"
+#include "report/PdfExport.h"
+#include "report/PreviewWindow.h"
+#include "report/Report.h"
+#include "server/EmbeddedServer.h"
+#include "util/Masks.h"
+#include "util/Paths.h"
+#include "util/WholeFile.h"
+
+namespace {
+
+using namespace quelvo;
+using namespace quelvo::documents;
+
+[[noreturn]] void Usage(const QString& message) { throw nmrpcon::UsageError(message.toStdString()); }
+
+// The options of a run; --contract and --employee may be repeated.
+struct TRunOptions {
+  QHash<QString, QString> single;
+  QStringList contracts;
+  QStringList employees;
+  bool ficha = false;
+  bool preview = false;
+};
+
+TRunOptions Parse(const QStringList& raw) {
+  static const QStringList valued = {"template", "company", "contract", "employee", "font-size", "notices",
+                                     "addressee", "pdf", "pdf-all", "rtf", "database"};
+  TRunOptions o;
+  for (int i = 0; i < raw.size(); ++i) {
+    const QString& a = raw[i];
+    if (!a.startsWith(QLatin1String("--"))) Usage(QStringLiteral("Argumento inesperado: %1").arg(a));
+    QString name = a.mid(2);
+    std::optional<QString> value;
+    const qsizetype eq = name.indexOf(QLatin1Char('='));
+    if (eq >= 0) {
+      value = name.mid(eq + 1);
+      name = name.left(eq);
+    }
+    if (name == QLatin1String("ficha") || name == QLatin1String("preview")) {
+      if (value) Usage(QStringLiteral("La opción --%1 no lleva valor").arg(name));
+      (name == QLatin1String("ficha") ? o.ficha : o.preview) = true;
+      continue;
+    }
+    if (!valued.contains(name)) Usage(QStringLiteral("Opción desconocida: --%1").arg(name));
+    if (!value) {
+      if (i + 1 >= raw.size()) Usage(QStringLiteral("Falta el valor de la opción --%1").arg(name));
+      value = raw[++i];
+    }
+    if (name == QLatin1String("contract")) o.contracts << *value;
+    else if (name == QLatin1String("employee")) o.employees << *value;
+    else if (o.single.contains(name)) Usage(QStringLiteral("La opción --%1 se dio más de una vez").arg(name));
+    else o.single.insert(name, *value);
+  }
+  return o;
+}
+
+int WholeNumber(const QString& text, const QString& what, int low, int high) {
+  bool ok = false;
+  const qlonglong v = text.trimmed().toLongLong(&ok);
+  if (!ok || v < low || v > high)
+    Usage(QStringLiteral("%1 inválido: \"%2\" (debe ser un número entero entre %3 y %4)").arg(what, text).arg(low).arg(high));
+  return int(v);
+}
+
+// Progress on standard error: a bar on a terminal, one line per document otherwise.
+class TProgreso {
+ public:
+  explicit TProgreso(int total) : mTotal(total), mTerminal(isatty(STDERR_FILENO) == 1) {}
+  ~TProgreso() {
+    if (mTerminal && mShown) Write("\n");
+  }
+  void Step(int done, const QString& what) {
+    mShown = true;
+    if (mTerminal) {
+      const int width = 30;
+      const int filled = mTotal > 0 ? done * width / mTotal : width;
+      Write(QStringLiteral("\r[%1%2] %3/%4 %5\x1b[K")
+                .arg(QString(filled, QLatin1Char('#')), QString(width - filled, QLatin1Char(' ')))
+                .arg(done)
+                .arg(mTotal)
+                .arg(what));
+    } else {
+      Write(QStringLiteral("Documento %1 de %2: %3\n").arg(done).arg(mTotal).arg(what));
+    }
+  }
+
+ private:
+  static void Write(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+  }
+  int mTotal;
+  bool mTerminal;
+  bool mShown = false;
+};
+
+QString Folder(const QString& path) {
+  QDir dir(path);
+  if (!dir.exists() && !QDir().mkpath(path))
+    throw std::runtime_error(QStringLiteral("No se puede crear la carpeta \"%1\"").arg(path).toStdString());
+  return QFileInfo(path).absoluteFilePath() + QLatin1Char('/');
+}
+
+QString Unpadded(QString t) {
+  while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
+  return t;
+}
+
+struct TContrato {
+  double codEmpl;
+  QString nroCont;
+};
+
+QString Plural(int n, const char* one, const char* many) {
+  return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+}
+
+int RunRun(const QStringList& raw) {
+  const TRunOptions o = Parse(raw);
+  auto has = [&o](const char* n) { return o.single.contains(QString::fromLatin1(n)); };
+  auto opt = [&o](const char* n) { return o.single.value(QString::fromLatin1(n)); };
+
+  if (has("template") == o.ficha) Usage(QStringLiteral("Indique --template CODIGO o --ficha, no ambas"));
+  const int outputs = int(has("pdf")) + int(has("pdf-all")) + int(has("rtf")) + int(o.preview);
+  if (outputs != 1) Usage(QStringLiteral("Indique una salida: --pdf, --pdf-all, --rtf o --preview"));
+  if (o.ficha && has("rtf")) Usage(QStringLiteral("La ficha de ingreso no tiene cuerpo de documento: use --pdf, --pdf-all o --preview"));
+
+  TReportRunInputs inputs;
+  inputs.kind = o.ficha ? kTipoFichaIngreso : kTipoPlantilla;
+  if (has("template")) inputs.templateCode = WholeNumber(opt("template"), QStringLiteral("Código de plantilla"), 0, 32767);
+  inputs.company = qint16(has("company") ? WholeNumber(opt("company"), QStringLiteral("Código de empresa"), 0, 32767) : 1);
+  inputs.fontSize = has("font-size") ? WholeNumber(opt("font-size"), QStringLiteral("Tamaño de la fuente"), 6, 14) : 10;
+  inputs.notices = has("notices") ? WholeNumber(opt("notices"), QStringLiteral("Número de fechas de prórroga"), 1, 9) : 1;
+  if (has("addressee")) {
+    // The addressee dialog's rule: an empty name is refused, every letter is raised.
+    if (opt("addressee").isEmpty()) Usage(QStringLiteral("Debe ingresar un nombre de Destinatario válido..."));
+    inputs.addressee = UpperText(opt("addressee"));
+  }
+  QList<double> employees;
+  for (const QString& e : o.employees) {
+    bool ok = false;
+    const double v = e.trimmed().toDouble(&ok);
+    if (!ok || v < 0 || v > 999999999999999.0 || v != std::floor(v))
+      Usage(QStringLiteral("Identificación de empleado inválida: \"%1\"").arg(e));
+    employees << v;
+  }
+  for (const QString& c : o.contracts)
+    if (c.trimmed().isEmpty()) Usage(QStringLiteral("Número de contrato vacío"));
+
+  TServerSettings settings = DemoServerSettings();
+  if (has("database")) {
+    const QFileInfo db(opt("database"));
+    if (!db.isFile()) throw std::runtime_error(QStringLiteral("No existe la base de datos %1").arg(opt("database")).toStdString());
+    settings.databasePath = db.absoluteFilePath();
+    // A database's server files lie beside it, as the demo database's do.
+    settings.fileStoreRoot = db.absolutePath() + QStringLiteral("/Archivos");
+    settings.createDemoData = false;
+  }
+  SetSessionServerSettings(settings);
+  gStDriver = settings.driver;
+
+  // Outputs are checked before any document is made.
+  QString target;
+  if (has("pdf")) target = Folder(opt("pdf"));
+  if (has("rtf")) target = Folder(opt("rtf"));
+  if (has("pdf-all")) {
+    target = QFileInfo(opt("pdf-all")).absoluteFilePath();
+    Folder(QFileInfo(target).absolutePath());
+  }
+
+  int written = 0;
+  {
+    TDtmNmRpcon dm;
+    const QString statement = SentenciaContratos(inputs.company, o.contracts, employees);
+    inputs.contractStatement = statement;
+    TReportRun run(dm);
+    report::TReport& report = run.Preparar(inputs);
+    SClientDataSet& lista = *dm.QryNmRpcon;
+    if (lista.IsEmpty()) throw std::runtime_error("No hay contratos que cumplan la selección");
+
+    QList<TContrato> contratos;
+    for (lista.First(); !lista.Eof(); lista.Next())
+      contratos << TContrato{lista.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(),
+                             Unpadded(lista.FieldByName(QStringLiteral("NRO_CONT"))->AsString())};
+    TProgreso progreso(int(contratos.size()));
+
+    if (has("pdf")) {
+      for (const TContrato& c : contratos) {
+        const QString path = GenerarPdfContrato(dm, report, run.ReportId(), statement, c.codEmpl, c.nroCont, target);
+        progreso.Step(++written, path);
+      }
+    } else if (has("rtf")) {
+      for (lista.First(); !lista.Eof(); lista.Next()) {
+        QString name = NombrePdfContrato(dm);
+        name.chop(4);
+        const QString path = target + name + QStringLiteral(".rtf");
+        WriteFileWhole(path, dm.CdsCuepoRpt->FieldByName(QStringLiteral("CUE_REPT"))->AsString().toUtf8(), 0600);
+        progreso.Step(++written, path);
+      }
+    } else {
+      const report::TPreparedReport& prepared = report.Prepare();
+      written = int(contratos.size());
+      if (has("pdf-all")) {
+        WriteFileWhole(target, report::ExportPdfBytes(prepared, OpcionesExportadorPdf()), 0600);
+        progreso.Step(written, target);
+      } else {
+        report::TPreviewWindow window(prepared);
+        window.pdfOptions = OpcionesExportadorPdf();
+        window.setWindowTitle(QStringLiteral("Reportes de Contratación"));
+        window.exec();
+      }
+    }
+    // The list back on the whole selection, as a run leaves it.
+    if (has("pdf")) {
+      lista.Close();
+      lista.SetCommandText(statement);
+    }
+  }
+  SDCOMConnection::ReleaseDefaultServer();
+
+  if (o.preview) nmrpcon::PrintLine(QStringLiteral("%1 en la vista previa").arg(Plural(written, "documento", "documentos")));
+  else nmrpcon::PrintLine(QStringLiteral("%1 en %2").arg(Plural(written, "documento escrito", "documentos escritos"), target));
+  return 0;
+}
+
+}  // namespace
+
+NMRPCON_COMMAND("run", "run (--template CODIGO | --ficha) [--company N] [--contract NRO]... [--employee ID]... "
+                       "[--font-size 6-14] [--notices 1-9] [--addressee TEXTO] "
+                       "(--pdf CARPETA | --pdf-all ARCHIVO | --rtf CARPETA | --preview) [--database RUTA]",
+                RunRun);

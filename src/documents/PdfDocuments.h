@@ -1,0 +1,49 @@
+#pragma once
+// PDF documents of a run: the exporter's settings, the per-contract PDF's
+// name and path, and the export of one contract's document, as the mail run
+// does it for each contract and the command line for a folder of PDFs.
+#include <QString>
+
+#include "documents/ReportCatalogue.h"
+#include "report/PdfExport.h"
+
+namespace quelvo {
+class TDtmNmRpcon;
+}
+
+namespace quelvo::documents {
+
+// The stored settings of the PDF exporter frxPDFExport1 that this engine
+// has: PDF/A output, author "FastReport", subject "FastReport PDF export".
+// The others (file cache, progress window, overwrite prompt, permissions,
+// viewer preferences, outline and the like) have no counterpart here: the
+// export never asks and never shows a window, and writes no outline.
+report::TPdfExportOptions OpcionesExportadorPdf();
+
+// "QNmRpcon_" + identification + "_" + contract number + ".pdf", with every
+// character but letters, digits, "-", "_" and "." made "_", so that data
+// never changes the path. The contract number loses its column padding.
+QString NombrePdfContrato(const QString& identificacion, const QString& nroCont);
+// The same name for the current contract of the contract list: the
+// employee's identification without thousands separators (IdentEmpleado).
+QString NombrePdfContrato(TDtmNmRpcon& dm);
+// The local path of the current contract's PDF: the folder
+// "Tmp/QNmRpcon/Cli/" under the suite's local folder (created when missing)
+// and NombrePdfContrato(dm).
+QString RutaPdfContrato(TDtmNmRpcon& dm);
+
+// Prepares report for the contract on which the contract list stands and
+// writes its pages whole to path as PDF (owner-only, it holds an employee's
+// document). For the expiry-notice layout the notice table is narrowed to
+// that contract meanwhile, so the PDF holds only its notices. Returns the
+// number of pages. Errors of the preparation or the export reach the caller.
+int ExportarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& path);
+
+// The contract list narrowed to one contract of the selection statement
+// (SentenciaContrato), then ExportarPdfContrato into folder (empty: the
+// per-contract PDF folder) under NombrePdfContrato. Returns the path. The
+// caller sets the list back to the selection when its run ends.
+QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
+                           double codEmpl, const QString& nroCont, const QString& folder = QString());
+
+}  // namespace quelvo::documents

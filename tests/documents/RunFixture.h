@@ -1,0 +1,125 @@
+#pragma once
+// A data module on a fresh demo database built from db/ (its server files
+// in "Archivos" beside it, as the command line finds them), with a fixed
+// merge clock, shared by the run and assembly tests of this binary; and a
+// server wrapper that records the file fetches.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+
+#include "TestSupport.h"
+#include "contracts/DNmRpcon.h"
+#include "contracts/MergeContract.h"
+#include "contracts/MergeValues.h"
+#include "host/AppServer.h"
+#include "host/DCOMConnection.h"
+#include "host/Session.h"
+#include "server/EmbeddedServer.h"
+#include "util/DateTime.h"
+
+namespace quelvo::test {
+
+// Forwards every call to the demo server and records the server paths that
+// the file fetches ask for.
+class TFetchRecorder : public IAppServer {
+ public:
+  explicit TFetchRecorder(IAppServer* inner) : mInner(inner) {}
+  QStringList fetched;
+
+  TServerResult OpenProvider(const QString& provider, const QString& commandText,
+                             const TServerParams& params) override {
+    return mInner->OpenProvider(provider, commandText, params);
+  }
+  bool HasProvider(const QString& provider) const override { return mInner->HasProvider(provider); }
+  int ExecRemoteFunction(const QString& name, const VariantArray& input, VariantArray& output,
+                         QString& error) override {
+    return mInner->ExecRemoteFunction(name, input, output, error);
+  }
+  Variant BuscarPathProgramaArreglo(const Variant& a, const Variant& b, const Variant& c, const Variant& d,
+                                    Variant& output) override {
+    return mInner->BuscarPathProgramaArreglo(a, b, c, d, output);
+  }
+  Variant Generic(const Variant& input, Variant& output) override {
+    const VariantArray request = input.toList();
+    if (request.size() >= 2 && request.at(0).toString() == QLatin1String("GetFile")) fetched << request.at(1).toString();
+    return mInner->Generic(input, output);
+  }
+  Variant EjecutarSQL(const Variant& input, Variant& output, QString& error) override {
+    return mInner->EjecutarSQL(input, output, error);
+  }
+  Variant DiviPol(const Variant& input, Variant& output, QString& error) override {
+    return mInner->DiviPol(input, output, error);
+  }
+  Variant BuscarFechaServidor() override { return mInner->BuscarFechaServidor(); }
+  Variant EjecutarPNmDiasTrabajados(const Variant& input, Variant& output, QString& error) override {
+    return mInner->EjecutarPNmDiasTrabajados(input, output, error);
+  }
+  qint64 RoundTrips() const override { return mInner->RoundTrips(); }
+
+ private:
+  IAppServer* mInner;
+};
+
+class RunFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sDir = new QString(NewTempDir("run-demo"));
+    sSettings = new TServerSettings;
+    sSettings->databasePath = *sDir + "/demo.sqlite";
+    sSettings->fileStoreRoot = *sDir + "/Archivos";
+    sSettings->outboxDir = *sDir + "/Salida";
+    sSettings->createDemoData = true;
+    sServer = CreateEmbeddedServer(*sSettings).release();
+    merge::SetMergeClock([] { return EncodeDateTime(2026, 11, 20, 9, 15, 0); });
+  }
+  static void TearDownTestSuite() {
+    merge::SetMergeClock(nullptr);
+    delete sServer;
+    delete sSettings;
+    delete sDir;
+    sServer = nullptr;
+  }
+
+  void SetUp() override {
+    recorder = std::make_unique<TFetchRecorder>(sServer);
+    connection = std::make_unique<SDCOMConnection>();
+    connection->SetSharedServer(recorder.get());
+    dm = std::make_unique<TDtmNmRpcon>(connection.get());
+    work = NewTempDir("work");
+  }
+  void TearDown() override {
+    dm.reset();
+    connection.reset();
+    recorder.reset();
+  }
+
+  // Files left in a folder.
+  static QStringList FilesIn(const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot); }
+
+  // The text of a PDF by pdftotext (layout kept).
+  static QString PdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+  static int PdfPages(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+      if (line.startsWith(QLatin1String("Pages:"))) return line.mid(6).trimmed().toInt();
+    return -1;
+  }
+
+  static inline QString* sDir = nullptr;
+  static inline TServerSettings* sSettings = nullptr;
+  static inline IAppServer* sServer = nullptr;
+  std::unique_ptr<TFetchRecorder> recorder;
+  std::unique_ptr<SDCOMConnection> connection;
+  std::unique_ptr<TDtmNmRpcon> dm;
+  QString work;
+};
+
+}  // namespace quelvo::test
