@@ -480,9 +480,14 @@ class TService final : public red::ServidorAplicaciones::Service {
   // The next number of a per-company sequence, taken on the server's own
   // connection in one locked transaction, so that workstations asking at the
   // same moment each get their own number.
+  // The workers of this process take turns here instead of waiting on the
+  // database's lock (SQLite's busy wait sleeps in steps and makes callers
+  // wait far longer than the work takes); other processes still meet the
+  // database's own lock.
   Status NextNumber(const VariantArray& input, red::Respuesta* reply) {
     try {
       const qint32 number = mPool.Run([&](TWorker& w) {
+        std::lock_guard<std::mutex> turn(mSequenceTurn);
         QSqlDatabase db = w.Db();
         return TGnQueryHelpers::GenerarRMT(db, VarFromArray(input));
       });
@@ -499,6 +504,7 @@ class TService final : public red::ServidorAplicaciones::Service {
   TNetServerSettings mSettings;
   TWorkerPool mPool;
   std::mutex mMutex;
+  std::mutex mSequenceTurn;
   QHash<QByteArray, TSession> mSessions;
 };
 

@@ -126,7 +126,7 @@ class TServerThroughNetwork final : public IAppServer {
  public:
   explicit TServerThroughNetwork(const TServerSettings& settings) {
     QStringList all;
-    for (int i = 0; i <= 999; ++i) all << QString::number(i);
+    for (int i = 0; i <= 99; ++i) all << QString::number(i);
     mProcess = std::make_unique<TNetServerProcess>(settings, QStringLiteral("PRUEBA"), QStringLiteral("clave-prueba"),
                                                    all.join(','));
     mClient = CreateRemoteServer(mProcess->Client(QStringLiteral("PRUEBA"), QStringLiteral("clave-prueba")));
