@@ -127,6 +127,26 @@ TEST_F(NetServerTest, FilesTravelInPartsBothWays) {
   EXPECT_FALSE(VarToStr(VarToArray(output).value(0)).isEmpty());
 }
 
+TEST_F(NetServerTest, ALargeValueInARowArrivesWhole) {
+  auto ana = Client("ANA", "clave de Ana ñ");
+  QByteArray picture(1500 * 1024 + 3, '\0');
+  for (int i = 0; i < picture.size(); ++i) picture[i] = char(i * 7 + (i >> 11));
+  Variant output;
+  QString error;
+  ASSERT_EQ(VarToInt(ana->EjecutarSQL(
+                VarFromArray({"UPDATE GN_EMPRE SET BMP_REPO = :P_BMP WHERE COD_EMPR = :P_COD_EMPR", picture, 1}), output,
+                error)),
+            1)
+      << error.toStdString();
+  const TServerResult r = ana->OpenProvider(
+      "DtsPGnEmpre", "SELECT COD_EMPR, BMP_REPO, NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR",
+      {{"P_COD_EMPR", 1, TFieldType::ftSmallint}});
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_EQ(r.rows[0][1].toByteArray().size(), picture.size());
+  EXPECT_TRUE(r.rows[0][1].toByteArray() == picture);
+  EXPECT_EQ(VarToStr(r.rows[0][2]).trimmed(), "INDUSTRIAS ANDINAS DEL CAFÉ S.A.S.");  // the cells after it keep their place
+}
+
 TEST_F(NetServerTest, RemoteFunctionsAndServerMethodsAnswerAsTheEmbeddedServer) {
   auto ana = Client("ANA", "clave de Ana ñ");
   VariantArray out;
