@@ -248,6 +248,15 @@ class TService final : public red::ServidorAplicaciones::Service {
     } catch (const std::exception& e) {
       return ServerError(QString::fromUtf8(e.what()));
     }
+    // Rows of companies the user is not granted are left out, whatever the
+    // statement selected (the company list, a free statement).
+    if (const int company = result.FieldIndex(QStringLiteral("COD_EMPR")); company >= 0) {
+      QVector<QVector<Variant>> granted;
+      granted.reserve(result.rows.size());
+      for (QVector<Variant>& row : result.rows)
+        if (CheckCompany(session, row.value(company)).ok()) granted.push_back(std::move(row));
+      result.rows = std::move(granted);
+    }
     red::TrozoResultado part;
     for (const TServerField& f : result.fields) {
       red::Campo* c = part.add_campos();

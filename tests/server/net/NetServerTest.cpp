@@ -74,8 +74,14 @@ TEST_F(NetServerTest, AUserReachesOnlyTheCompaniesGranted) {
               ana->EjecutarSQL(VarFromArray({"DELETE FROM GN_DLOGE WHERE COD_EMPR = :P_COD_EMPR", 2}), output, error);
             }),
             "El usuario ANA no tiene acceso a la empresa 2");
+  // Rows of other companies are left out of what a statement selects.
+  const char* all = "SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE ORDER BY COD_EMPR";
+  const TServerResult listed = ana->OpenProvider("DtsPGnEmpre", all, {});
+  ASSERT_EQ(listed.rows.size(), 1);
+  EXPECT_EQ(VarToInt(listed.rows[0][0]), 1);
   auto luis = Client("LUIS", "otra-clave");
   EXPECT_EQ(Company(*luis, 2).rows.size(), 1);
+  EXPECT_EQ(luis->OpenProvider("DtsPGnEmpre", all, {}).rows.size(), 2);
 }
 
 TEST_F(NetServerTest, AWrongPasswordOrUnknownUserIsRefusedAlike) {
