@@ -54,9 +54,7 @@ TServerSettings SettingsFrom(const nmrpcon::Args& args) {
     s.pgDatabase = target.mid(slash + 1);
     const int colon = host.lastIndexOf(':');
     if (colon > 0) {
-      bool ok = false;
-      s.pgPort = host.mid(colon + 1).toInt(&ok);
-      if (!ok || s.pgPort < 1 || s.pgPort > 65535) throw nmrpcon::UsageError("Puerto inválido en --pg");
+      s.pgPort = int(nmrpcon::ParseInteger(host.mid(colon + 1), QStringLiteral("El puerto de --pg"), 1, 65535));
       host = host.left(colon);
     }
     s.pgHost = host;
@@ -74,7 +72,7 @@ TServerSettings SettingsFrom(const nmrpcon::Args& args) {
 }
 
 int RunSql(const QStringList& raw) {
-  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {"base", "pg", "usuario", "proveedor"});
+  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {"base", "pg", "usuario", "proveedor"}, {"demo"});
   if (args.positional.size() != 1) throw nmrpcon::UsageError("Se espera una sentencia SELECT");
   // Through the network server when one is named (nmrpcon --servidor).
   auto server = SessionRemoteServer().address.isEmpty() ? CreateEmbeddedServer(SettingsFrom(args))
@@ -99,7 +97,7 @@ int RunSql(const QStringList& raw) {
 }
 
 int RunFiles(const QStringList& raw) {
-  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {});
+  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {}, {});
   if (!args.positional.isEmpty()) throw nmrpcon::UsageError("Argumento inesperado");
   for (const TDemoStoredFile& f : DemoStoredFiles()) nmrpcon::PrintLine(f.serverPath + "  <-  " + f.source);
   return 0;
