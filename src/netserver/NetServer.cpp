@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -183,7 +184,12 @@ class TWorkerPool {
 struct TSession {
   QString user;
   QSet<int> companies;
+  std::chrono::steady_clock::time_point lastUse;
 };
+
+// A session not used for this long is forgotten; the workstation's client
+// opens a new one with the user's password on its next call.
+constexpr std::chrono::hours kSessionIdle{8};
 
 Status ServerError(const QString& message) { return Status(StatusCode::FAILED_PRECONDITION, message.toStdString()); }
 
@@ -225,7 +231,7 @@ class TService final : public red::ServidorAplicaciones::Service {
     {
       std::lock_guard<std::mutex> lock(mMutex);
       if (mSessions.size() > 100000) mSessions.clear();  // bounded: the oldest workstations log in again
-      mSessions.insert(QByteArray::fromStdString(hex), TSession{user, *companies});
+      mSessions.insert(QByteArray::fromStdString(hex), TSession{user, *companies, std::chrono::steady_clock::now()});
     }
     qInfo("Sesión abierta: usuario \"%s\" desde %s", qPrintable(user), qPrintable(peer));
     reply->set_ficha(hex);
@@ -458,8 +464,14 @@ class TService final : public red::ServidorAplicaciones::Service {
     if (it == metadata.end()) return Status(StatusCode::UNAUTHENTICATED, "Sesión no iniciada");
     const QByteArray ticket(it->second.data(), qsizetype(it->second.size()));
     std::lock_guard<std::mutex> lock(mMutex);
-    const auto found = mSessions.constFind(ticket);
-    if (found == mSessions.constEnd()) return Status(StatusCode::UNAUTHENTICATED, "Sesión vencida o desconocida");
+    const auto found = mSessions.find(ticket);
+    if (found == mSessions.end()) return Status(StatusCode::UNAUTHENTICATED, "Sesión vencida o desconocida");
+    const auto now = std::chrono::steady_clock::now();
+    if (now - found->lastUse > kSessionIdle) {
+      mSessions.erase(found);
+      return Status(StatusCode::UNAUTHENTICATED, "Sesión vencida o desconocida");
+    }
+    found->lastUse = now;
     session = found.value();
     return Status::OK;
   }
