@@ -549,6 +549,13 @@ struct TNetServer::Impl {
 TNetServer::TNetServer(const TNetServerSettings& settings) : d(std::make_unique<Impl>()) {
   if (sodium_init() < 0) throw EServerError(QStringLiteral("No se pudo iniciar la biblioteca criptográfica"));
   const QByteArray certificate = ReadPem(settings.certificateFile, QStringLiteral("el certificado (Certificado)"));
+  // The private key proves the server's identity: one that other accounts
+  // can read is refused.
+  if (!settings.keyFile.isEmpty() && QFileInfo::exists(settings.keyFile) &&
+      (QFile::permissions(settings.keyFile) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)))
+    throw EServerError(QStringLiteral("La llave privada \"%1\" puede ser leída por otros usuarios; "
+                                      "déjela solo para el dueño (chmod 600)")
+                           .arg(settings.keyFile));
   const QByteArray key = ReadPem(settings.keyFile, QStringLiteral("la llave privada (Llave)"));
   const int workers = settings.workers > 0 ? settings.workers : qMax(2, int(std::thread::hardware_concurrency()));
   d->service = std::make_unique<TService>(settings, workers);

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
@@ -212,6 +214,28 @@ TEST_F(NetServerTest, TheCommandLineReachesTheServerItIsGiven) {
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 1);
   EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("Usuario o clave incorrectos"));
+}
+
+TEST_F(NetServerTest, AKeyOthersCanReadOrAMissingCertificateKeepsTheServerDown) {
+  const QString dir = NewTempDir("bad-settings");
+  const QString key = dir + "/servidor.key";
+  QFile::copy(QFileInfo(sProcess->Certificate()).absolutePath() + "/servidor.key", key);
+  QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+  struct Case {
+    QString red, message;
+  } cases[] = {
+      {"Certificado=" + sProcess->Certificate() + "\nLlave=" + key + "\n", "puede ser leída por otros usuarios"},
+      {"Llave=" + key + "\n", "Falta el certificado (Certificado)"},
+  };
+  for (const Case& c : cases) {
+    quelvo::test::WriteFileBytes(dir + "/Servidor.ini", ("[Red]\nPuerto=0\n" + c.red + "[BaseDatos]\nRuta=" +
+                                                        sSettings->databasePath + "\n").toUtf8());
+    QProcess p;
+    p.start(TNetServerProcess::Binary(), {"--config", dir + "/Servidor.ini"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(c.message)) << c.message.toStdString();
+  }
 }
 
 // Runs last in the suite: the server goes away and comes back.
