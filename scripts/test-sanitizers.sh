@@ -34,4 +34,6 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_stri
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/sanitizers.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$BUILD"
-ctest --output-on-failure -j"$JOBS" --timeout 900 "$@"
+# The PostgreSQL pass runs in the normal build (scripts/test.sh starts its
+# cluster); here every test runs once, on SQLite.
+ctest --output-on-failure -j"$JOBS" --timeout 900 -LE postgres "$@"

@@ -1,6 +1,7 @@
 #include "ServerFixture.h"
 
 #include "NetServerProcess.h"
+#include "TestDatabase.h"
 
 namespace quelvo::test {
 
@@ -8,12 +9,7 @@ std::unique_ptr<IAppServer> DemoServerTest::sServer;
 TServerSettings DemoServerTest::sSettings;
 
 void DemoServerTest::SetUpTestSuite() {
-  const QString dir = NewTempDir("demo-server");
-  sSettings.driver = "SQLITE";
-  sSettings.databasePath = dir + "/demo.sqlite";
-  sSettings.fileStoreRoot = dir + "/store";
-  sSettings.outboxDir = dir + "/outbox";
-  sSettings.createDemoData = true;
+  sSettings = FreshServerSettings(NewTempDir("demo-server"), true);
   sServer = CreateTestServer(sSettings);
 }
 
