@@ -1134,3 +1134,19 @@ CREATE TABLE PE_CONFI (
   ACT_ESTA CHAR(1) DEFAULT 'A' NOT NULL,
   PRIMARY KEY (COD_EMPR)
 );
+
+-- Users of the network application server (quelvo-servidor): the password
+-- as a libsodium password hash (Argon2id), never the password itself.
+CREATE TABLE SV_USUAR (
+  COD_USUA VARCHAR(30) NOT NULL,
+  HAS_CLAV VARCHAR(255) NOT NULL,
+  ACT_ESTA CHAR(1) DEFAULT 'A' NOT NULL,
+  PRIMARY KEY (COD_USUA)
+);
+
+-- The companies each user of the network server may reach.
+CREATE TABLE SV_USEMP (
+  COD_USUA VARCHAR(30) NOT NULL,
+  COD_EMPR SMALLINT NOT NULL,
+  PRIMARY KEY (COD_USUA, COD_EMPR)
+);

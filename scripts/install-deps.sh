@@ -8,6 +8,7 @@ PACKAGES=(
   libquazip1-qt6-dev libfreexl-dev libcurl4-openssl-dev libsqlite3-dev libpq-dev
   qt6-svg-dev libemf2svg-dev libwmf-dev
   sqlite3 postgresql
+  libgrpc++-dev protobuf-compiler-grpc protobuf-compiler libprotobuf-dev libsodium-dev
   poppler-utils python3-aiosmtpd openssl
   clang libclang-rt-14-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core

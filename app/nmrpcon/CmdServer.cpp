@@ -7,6 +7,8 @@
 #include "Commands.h"
 #include "server/DemoData.h"
 #include "server/EmbeddedServer.h"
+#include "host/Session.h"
+#include "net/RemoteServer.h"
 
 namespace {
 
@@ -72,7 +74,9 @@ TServerSettings SettingsFrom(const nmrpcon::Args& args) {
 int RunSql(const QStringList& raw) {
   const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {"base", "pg", "usuario", "proveedor"}, {"demo"});
   if (args.positional.size() != 1) throw nmrpcon::UsageError("Se espera una sentencia SELECT");
-  auto server = CreateEmbeddedServer(SettingsFrom(args));
+  // Through the network server when one is named (nmrpcon --servidor).
+  auto server = SessionRemoteServer().address.isEmpty() ? CreateEmbeddedServer(SettingsFrom(args))
+                                                        : CreateRemoteServer(SessionRemoteServer());
   const TServerResult r =
       server->OpenProvider(args.Option("proveedor", "DtsPTemporal"), args.positional[0], {});
   QStringList head;

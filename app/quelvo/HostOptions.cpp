@@ -32,6 +32,8 @@ QString HostUsage() {
       "  --archivos RUTA        raíz del almacén de archivos del servidor\n"
       "  --salida RUTA          carpeta de salida del correo\n"
       "  --parametros TEXTO     cadena de parámetros del anfitrión\n"
+      "  --servidor H:PUERTO    usa el servidor de aplicaciones de red quelvo-servidor\n"
+      "  --certificado ARCHIVO  certificado (PEM) con el que se verifica ese servidor\n"
       "  --modulo RUTA          ruta de CNmRpcon.opql\n"
       "  --captura ARCHIVO.png  guarda una imagen de la ventana y termina\n"
       "La clave de la sesión se toma de QUELVO_PASSWORD o del archivo de configuración;\n"
@@ -43,7 +45,8 @@ namespace {
 
 const QStringList kValueOptions = {"config", "usuario", "empresa", "driver", "base", "pg-host", "pg-puerto",
                                    "pg-base", "pg-usuario", "archivos", "salida", "parametros", "modulo",
-                                   "captura", "protocolo", "alias", "servidor", "tipo-usuario"};
+                                   "captura", "protocolo", "alias", "servidor", "tipo-usuario",
+                                   "certificado"};
 const QStringList kFlagOptions = {"demo", "help"};
 
 // The text settings: the key of each in the settings file, its option on
@@ -64,6 +67,7 @@ const TTextSetting kTextSettings[] = {
     {"Sesion/TipoUsuario", "tipo-usuario", [](THostOptions& o) -> QString& { return o.tipoUsuario; }},
     {"Sesion/Parametros", "parametros", [](THostOptions& o) -> QString& { return o.parametros; }},
     {"Sesion/Version", nullptr, [](THostOptions& o) -> QString& { return o.version; }},
+    {"Sesion/Certificado", "certificado", [](THostOptions& o) -> QString& { return o.certificado; }},
     {"Sesion/Clave", nullptr, [](THostOptions& o) -> QString& { return o.clave; }},
     {"BaseDatos/Driver", "driver", [](THostOptions& o) -> QString& { return o.server.driver; }},
     {"BaseDatos/Ruta", "base", [](THostOptions& o) -> QString& { return o.server.databasePath; }},
@@ -185,6 +189,15 @@ void ApplyHostOptions(const THostOptions& o) {
   gStPassUsua = o.clave;
   gStCodiUsua = o.usuario.trimmed().toUpper();
   gInSessionID = int(QCoreApplication::applicationPid() & 0x7fffffff);
+  // A server given as HOST:PUERTO is a network application server.
+  TRemoteServerSettings& remote = SessionRemoteServer();
+  remote = TRemoteServerSettings();
+  if (IsServerAddress(o.servidor.trimmed())) {
+    remote.address = o.servidor.trimmed();
+    remote.caCertificateFile = o.certificado;
+    remote.user = gStCodiUsua;
+    remote.password = o.clave;
+  }
 }
 
 }  // namespace quelvo

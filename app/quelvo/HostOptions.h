@@ -3,7 +3,10 @@
 // file (INI):
 //
 //   [Sesion]     Protocolo, Alias, Servidor, Usuario, Empresa, TipoUsuario,
-//                Parametros, Version, Clave
+//                Parametros, Version, Clave, Certificado
+//                (a Servidor written HOST:PUERTO is a quelvo-servidor, reached
+//                over TLS and checked against Certificado; otherwise the
+//                embedded server on [BaseDatos] is used)
 //   [BaseDatos]  Driver (SQLITE | PGSQL), Ruta (SQLite file), Host, Puerto,
 //                Base, Usuario, Clave, Archivos (file store), Salida (outbox),
 //                Demo (load the demo data into a new database)
@@ -37,6 +40,7 @@ struct THostOptions {
   QString tipoUsuario = QStringLiteral("A");
   QString parametros;
   QString version = QStringLiteral("1.0");
+  QString certificado;  // PEM file that verifies a network server named as HOST:PUERTO in servidor
   TServerSettings server;
   QString modulePath;      // default: ../lib/CNmRpcon.opql beside the program
   QString screenshotPath;  // when set: save a picture of the window after loading and quit

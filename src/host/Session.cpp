@@ -64,6 +64,11 @@ void SetSessionServerSettings(const TServerSettings& settings) {
 
 bool HasSessionServerSettings() { return gHasSettings; }
 
+TRemoteServerSettings& SessionRemoteServer() {
+  static TRemoteServerSettings settings;
+  return settings;
+}
+
 void ResetSession() {
   for (QString* s : {&gStProtocolo, &gStAliasCnx, &gStParSrv, &gStParUsu, &gStParPas, &gStParEmp, &gStParHpv,
                      &gStVersionCliente, &gStFechaCliente, &gStServerGUID, &gStServerName, &gStServerGUIDNet,

@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 
+#include "net/RemoteServer.h"
 #include "server/EmbeddedServer.h"
 
 #define QUELVO_HOST_EXPORT __attribute__((visibility("default")))
@@ -61,6 +62,11 @@ extern QUELVO_HOST_EXPORT int gInSessionID;        // session identifier
 QUELVO_HOST_EXPORT TServerSettings& SessionServerSettings();
 QUELVO_HOST_EXPORT void SetSessionServerSettings(const TServerSettings& settings);
 QUELVO_HOST_EXPORT bool HasSessionServerSettings();
+
+// The network application server of a shared installation. When its address
+// is set, the default connection reaches that server instead of the embedded
+// one; the user and password, when left empty, are the session's own.
+QUELVO_HOST_EXPORT TRemoteServerSettings& SessionRemoteServer();
 
 // Clears every session value (tests, a fresh host start).
 QUELVO_HOST_EXPORT void ResetSession();

@@ -156,3 +156,19 @@ TEST(HostOptions, PasswordInAFileOthersCanReadIsRefused) {
   test::WriteFileBytes(file, "[Sesion]\nUsuario=mgarcia\n");
   EXPECT_EQ(ParseHostOptions({"--config", file}).usuario, "mgarcia");
 }
+
+TEST(HostOptions, AServerWrittenHostAndPortIsTheNetworkServer) {
+  qputenv("QUELVO_PASSWORD", "clave-red");
+  ApplyHostOptions(ParseHostOptions({"--demo", "--servidor", "oficina.local:50443", "--certificado", "/etc/quelvo/ca.pem",
+                                     "--usuario", "mgarcia"}));
+  EXPECT_EQ(SessionRemoteServer().address, "oficina.local:50443");
+  EXPECT_EQ(SessionRemoteServer().caCertificateFile, "/etc/quelvo/ca.pem");
+  EXPECT_EQ(SessionRemoteServer().user, "MGARCIA");
+  EXPECT_EQ(SessionRemoteServer().password, "clave-red");
+  // A plain server name keeps the embedded server.
+  for (const char* name : {"localhost", "oficina:0", "oficina:99999", ":50443"}) {
+    ApplyHostOptions(ParseHostOptions({"--demo", "--servidor", name}));
+    EXPECT_TRUE(SessionRemoteServer().address.isEmpty()) << name;
+  }
+  qunsetenv("QUELVO_PASSWORD");
+}

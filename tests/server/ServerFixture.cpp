@@ -1,5 +1,6 @@
 #include "ServerFixture.h"
 
+#include "NetServerProcess.h"
 #include "TestDatabase.h"
 
 namespace quelvo::test {
@@ -9,7 +10,7 @@ TServerSettings DemoServerTest::sSettings;
 
 void DemoServerTest::SetUpTestSuite() {
   sSettings = FreshServerSettings(NewTempDir("demo-server"), true);
-  sServer = CreateEmbeddedServer(sSettings);
+  sServer = CreateTestServer(sSettings);
 }
 
 // The server closes its database while the application object still exists.

@@ -1,6 +1,7 @@
 #pragma once
 // A real embedded server on a fresh database of the run's backend built from
-// db/ (schema and demo data), with its own file store and outbox.
+// db/ (schema and demo data), with its own file store and outbox; with
+// QUELVO_TEST_TRANSPORT=grpc, reached through a quelvo-servidor on loopback.
 #include <gtest/gtest.h>
 
 #include <QString>

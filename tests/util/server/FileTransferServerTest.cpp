@@ -7,6 +7,7 @@
 #include "../Print.h"
 #include "common/TestSupport.h"
 #include "server/EmbeddedServer.h"
+#include "server/NetServerProcess.h"
 #include "util/Errors.h"
 #include "util/FileTransfer.h"
 
@@ -28,7 +29,7 @@ class FileTransferServer : public ::testing::Test {
     settings.createSchema = true;
     sRoot = new QString(root);
     try {
-      sServer = CreateEmbeddedServer(settings).release();
+      sServer = quelvo::test::CreateTestServer(settings).release();
     } catch (const EServerError& e) {
       sUnavailable = new QString(e.Message());
     }

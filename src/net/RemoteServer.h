@@ -1,0 +1,34 @@
+#pragma once
+// The application server reached over the network: IAppServer calls sent to a
+// quelvo-servidor over gRPC with TLS. The session opens with the user's name
+// and password the first time it is needed; every later call carries the
+// session's ticket, and a ticket the server no longer knows (it restarted) is
+// replaced by opening the session again. The password is kept only in memory.
+//
+// Every call has a deadline. A server that cannot be reached raises
+// EServerError "No se pudo conectar con el servidor de aplicaciones en
+// HOST:PUERTO"; the next call connects again.
+#include <QString>
+#include <memory>
+
+#include "host/AppServer.h"
+
+#define QUELVO_NET_EXPORT __attribute__((visibility("default")))
+
+namespace quelvo {
+
+struct TRemoteServerSettings {
+  QString address;             // "host:port"
+  QString caCertificateFile;   // PEM certificate(s) the server's certificate is checked against; empty: system roots
+  QString tlsServerName;       // name checked in the server's certificate; empty: the host of address
+  QString user;
+  QString password;            // never logged or shown
+  int deadlineMs = 30000;      // each call; file transfers get this per 64 KiB part too
+};
+
+QUELVO_NET_EXPORT std::unique_ptr<IAppServer> CreateRemoteServer(const TRemoteServerSettings& settings);
+
+// "host:port" with a non-empty host and a port 1..65535.
+QUELVO_NET_EXPORT bool IsServerAddress(const QString& address);
+
+}  // namespace quelvo

@@ -1,0 +1,253 @@
+// quelvo-servidor on loopback: sessions checked against its user table, the
+// companies each user reaches, TLS trust, files in parts, a server that goes
+// away and comes back, and sequence numbers taken from many clients.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <thread>
+
+#include "TestSupport.h"
+#include "net/RemoteServer.h"
+#include "server/NetServerProcess.h"
+
+using namespace quelvo;
+using quelvo::test::NewTempDir;
+using quelvo::test::TNetServerProcess;
+
+namespace {
+
+const char* kCompanySql = "SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR";
+
+class NetServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const QString dir = NewTempDir("net-server");
+    sSettings = new TServerSettings;
+    sSettings->databasePath = dir + "/Quelvo.sqlite";
+    sSettings->fileStoreRoot = dir + "/Archivos";
+    sSettings->outboxDir = dir + "/Salida";
+    sSettings->createDemoData = true;
+    sProcess = new TNetServerProcess(*sSettings, "ANA", "clave de Ana ñ", "1");
+    sProcess->AddUser("LUIS", "otra-clave", "1,2");
+  }
+  static void TearDownTestSuite() {
+    delete sProcess;
+    delete sSettings;
+  }
+  static std::unique_ptr<IAppServer> Client(const QString& user, const QString& password) {
+    return CreateRemoteServer(sProcess->Client(user, password));
+  }
+  static TServerResult Company(IAppServer& server, int company) {
+    return server.OpenProvider("DtsPGnEmpre", kCompanySql, {{"P_COD_EMPR", company, TFieldType::ftSmallint}});
+  }
+  static QString ErrorOf(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const EServerError& e) {
+      return e.Message();
+    }
+    return QString();
+  }
+  static TServerSettings* sSettings;
+  static TNetServerProcess* sProcess;
+};
+TServerSettings* NetServerTest::sSettings = nullptr;
+TNetServerProcess* NetServerTest::sProcess = nullptr;
+
+TEST_F(NetServerTest, AUserReachesOnlyTheCompaniesGranted) {
+  auto ana = Client("ana", "clave de Ana ñ");  // names are matched in capitals
+  const TServerResult one = Company(*ana, 1);
+  ASSERT_EQ(one.rows.size(), 1);
+  EXPECT_EQ(VarToInt(one.rows[0][0]), 1);
+  EXPECT_EQ(ErrorOf([&] { Company(*ana, 2); }), "El usuario ANA no tiene acceso a la empresa 2");
+  VariantArray out;
+  QString error;
+  EXPECT_EQ(ErrorOf([&] { ana->ExecRemoteFunction("LeerArchivoIni", {2}, out, error); }),
+            "El usuario ANA no tiene acceso a la empresa 2");
+  Variant output;
+  EXPECT_EQ(ErrorOf([&] {
+              ana->EjecutarSQL(VarFromArray({"DELETE FROM GN_DLOGE WHERE COD_EMPR = :P_COD_EMPR", 2}), output, error);
+            }),
+            "El usuario ANA no tiene acceso a la empresa 2");
+  // Rows of other companies are left out of what a statement selects.
+  const char* all = "SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE ORDER BY COD_EMPR";
+  const TServerResult listed = ana->OpenProvider("DtsPGnEmpre", all, {});
+  ASSERT_EQ(listed.rows.size(), 1);
+  EXPECT_EQ(VarToInt(listed.rows[0][0]), 1);
+  auto luis = Client("LUIS", "otra-clave");
+  EXPECT_EQ(Company(*luis, 2).rows.size(), 1);
+  EXPECT_EQ(luis->OpenProvider("DtsPGnEmpre", all, {}).rows.size(), 2);
+}
+
+TEST_F(NetServerTest, AWrongPasswordOrUnknownUserIsRefusedAlike) {
+  for (const auto& [user, password] : {std::pair{"ANA", "clave"}, {"ANA", ""}, {"NADIE", "clave de Ana ñ"}}) {
+    auto client = Client(user, password);
+    EXPECT_EQ(ErrorOf([&] { Company(*client, 1); }), "Usuario o clave incorrectos") << user << " " << password;
+  }
+}
+
+TEST_F(NetServerTest, PasswordsAreStoredAsHashes) {
+  QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "net-users");
+  db.setDatabaseName(sSettings->databasePath);
+  ASSERT_TRUE(db.open());
+  {
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("SELECT COD_USUA, HAS_CLAV FROM SV_USUAR ORDER BY COD_USUA"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "ANA");
+    EXPECT_TRUE(q.value(1).toString().startsWith("$argon2id$"));
+    EXPECT_FALSE(q.value(1).toString().contains("Ana"));
+  }
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase("net-users");
+}
+
+TEST_F(NetServerTest, AServerNotTrustedIsNotReached) {
+  TRemoteServerSettings s = sProcess->Client("ANA", "clave de Ana ñ");
+  s.caCertificateFile.clear();  // the system's roots do not know the test certificate
+  auto client = CreateRemoteServer(s);
+  EXPECT_EQ(ErrorOf([&] { Company(*client, 1); }),
+            QString("No se pudo conectar con el servidor de aplicaciones en %1").arg(s.address));
+}
+
+TEST_F(NetServerTest, FilesTravelInPartsBothWays) {
+  auto ana = Client("ANA", "clave de Ana ñ");
+  QByteArray bytes(3 * 1024 * 1024 + 17, '\0');
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131) ^ (i >> 9));
+  Variant output;
+  ASSERT_EQ(VarToInt(ana->Generic(VarFromArray({"PutFile", "grande.pdf", "Pruebas", bytes}), output)), 0)
+      << VarToStr(VarToArray(output).value(0)).toStdString();
+  const QString stored = VarToStr(VarToArray(output).value(1));
+  ASSERT_EQ(VarToInt(ana->Generic(VarFromArray({"GetFile", stored}), output)), 0);
+  const VariantArray reply = VarToArray(output);
+  EXPECT_EQ(VarToStr(reply.value(0)), "");
+  EXPECT_TRUE(reply.value(1).toByteArray() == bytes);
+  // A path the store refuses gives the store's message.
+  ASSERT_NE(VarToInt(ana->Generic(VarFromArray({"GetFile", "..\\..\\etc\\passwd"}), output)), 0);
+  EXPECT_FALSE(VarToStr(VarToArray(output).value(0)).isEmpty());
+}
+
+TEST_F(NetServerTest, ALargeValueInARowArrivesWhole) {
+  auto ana = Client("ANA", "clave de Ana ñ");
+  QByteArray picture(1500 * 1024 + 3, '\0');
+  for (int i = 0; i < picture.size(); ++i) picture[i] = char(i * 7 + (i >> 11));
+  Variant output;
+  QString error;
+  ASSERT_EQ(VarToInt(ana->EjecutarSQL(
+                VarFromArray({"UPDATE GN_EMPRE SET BMP_REPO = :P_BMP WHERE COD_EMPR = :P_COD_EMPR", picture, 1}), output,
+                error)),
+            1)
+      << error.toStdString();
+  const TServerResult r = ana->OpenProvider(
+      "DtsPGnEmpre", "SELECT COD_EMPR, BMP_REPO, NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR",
+      {{"P_COD_EMPR", 1, TFieldType::ftSmallint}});
+  ASSERT_EQ(r.rows.size(), 1);
+  EXPECT_EQ(r.rows[0][1].toByteArray().size(), picture.size());
+  EXPECT_TRUE(r.rows[0][1].toByteArray() == picture);
+  EXPECT_EQ(VarToStr(r.rows[0][2]).trimmed(), "INDUSTRIAS ANDINAS DEL CAFÉ S.A.S.");  // the cells after it keep their place
+}
+
+TEST_F(NetServerTest, RemoteFunctionsAndServerMethodsAnswerAsTheEmbeddedServer) {
+  auto ana = Client("ANA", "clave de Ana ñ");
+  VariantArray out;
+  QString error;
+  EXPECT_EQ(ana->ExecRemoteFunction("GuardarArchivoIni", {1, "[CORREO]\nSaludo=1\nAsunto=Hola\n", "Cuerpo ñ"}, out, error),
+            0)
+      << error.toStdString();
+  ASSERT_EQ(ana->ExecRemoteFunction("LeerArchivoIni", {1}, out, error), 0) << error.toStdString();
+  EXPECT_TRUE(VarToStr(out.value(0)).contains("Asunto=Hola"));
+  EXPECT_EQ(VarToStr(out.value(1)), "Cuerpo ñ");
+  EXPECT_NE(ana->ExecRemoteFunction("NoExiste", {1}, out, error), 0);
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_TRUE(VarIsDate(ana->BuscarFechaServidor()));
+  EXPECT_TRUE(ana->HasProvider("DtsPNmContr"));
+  EXPECT_FALSE(ana->HasProvider("DtsPNoExiste"));
+  EXPECT_EQ(ErrorOf([&] { ana->OpenProvider("DtsPNoExiste", "SELECT 1", {}); }), "Proveedor desconocido: DtsPNoExiste");
+}
+
+TEST_F(NetServerTest, SequenceNumbersFromManyClientsAreUnique) {
+  constexpr int kClients = 6, kEach = 15;
+  std::vector<std::vector<int>> taken(kClients);
+  std::vector<std::thread> threads;
+  for (int c = 0; c < kClients; ++c)
+    threads.emplace_back([&, c] {
+      auto client = Client("LUIS", "otra-clave");
+      for (int i = 0; i < kEach; ++i) {
+        VariantArray out;
+        QString error;
+        if (client->ExecRemoteFunction("GenerarRMT", {2, "GN_DLOGF", "RMT_FLAG"}, out, error) == 0)
+          taken[c].push_back(VarToInt(out.value(0)));
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  QSet<int> all;
+  for (const auto& numbers : taken)
+    for (int n : numbers) all.insert(n);
+  EXPECT_EQ(all.size(), kClients * kEach);
+  EXPECT_EQ(*std::max_element(all.begin(), all.end()) - *std::min_element(all.begin(), all.end()), kClients * kEach - 1);
+}
+
+TEST_F(NetServerTest, TheCommandLineReachesTheServerItIsGiven) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QUELVO_USUARIO", "ana");
+  env.insert("QUELVO_PASSWORD", "clave de Ana ñ");
+  p.setProcessEnvironment(env);
+  const QString nmrpcon = QDir(QCoreApplication::applicationDirPath()).filePath("nmrpcon");
+  p.start(nmrpcon, {"--servidor", sProcess->Address(), "--certificado", sProcess->Certificate(), "sql",
+                    "SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 1"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains("INDUSTRIAS ANDINAS DEL CAFÉ"));
+  env.insert("QUELVO_PASSWORD", "mala");
+  p.setProcessEnvironment(env);
+  p.start(nmrpcon, {"--servidor", sProcess->Address(), "--certificado", sProcess->Certificate(), "sql",
+                    "SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 1"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("Usuario o clave incorrectos"));
+}
+
+TEST_F(NetServerTest, AKeyOthersCanReadOrAMissingCertificateKeepsTheServerDown) {
+  const QString dir = NewTempDir("bad-settings");
+  const QString key = dir + "/servidor.key";
+  QFile::copy(QFileInfo(sProcess->Certificate()).absolutePath() + "/servidor.key", key);
+  QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+  struct Case {
+    QString red, message;
+  } cases[] = {
+      {"Certificado=" + sProcess->Certificate() + "\nLlave=" + key + "\n", "puede ser leída por otros usuarios"},
+      {"Llave=" + key + "\n", "Falta el certificado (Certificado)"},
+  };
+  for (const Case& c : cases) {
+    quelvo::test::WriteFileBytes(dir + "/Servidor.ini", ("[Red]\nPuerto=0\n" + c.red + "[BaseDatos]\nRuta=" +
+                                                        sSettings->databasePath + "\n").toUtf8());
+    QProcess p;
+    p.start(TNetServerProcess::Binary(), {"--config", dir + "/Servidor.ini"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(c.message)) << c.message.toStdString();
+  }
+}
+
+// Runs last in the suite: the server goes away and comes back.
+TEST_F(NetServerTest, ZAServerThatGoesAwayGivesTheConnectionErrorAndTheNextCallReconnects) {
+  auto ana = Client("ANA", "clave de Ana ñ");
+  ASSERT_EQ(Company(*ana, 1).rows.size(), 1);
+  sProcess->Stop();
+  EXPECT_EQ(ErrorOf([&] { Company(*ana, 1); }),
+            QString("No se pudo conectar con el servidor de aplicaciones en %1").arg(sProcess->Address()));
+  sProcess->Start();
+  // The restarted server knows no session: the client opens its own again.
+  EXPECT_EQ(Company(*ana, 1).rows.size(), 1);
+}
+
+}  // namespace
