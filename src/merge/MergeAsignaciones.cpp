@@ -1,10 +1,10 @@
 // Assignment, teaching-contract and schedule placeholders: the contract's
 // active temporary assignment, the teaching contract's category, hours,
 // period, centre, area and department, and its first schedule row.
-#include "contracts/MergeRun.h"
-#include "contracts/MergeStepState.h"
-#include "contracts/MergeSteps2.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeStepState.h"
+#include "merge/MergeStepsRecords.h"
+#include "merge/MergeValues.h"
 
 namespace quelvo::merge {
 namespace {

@@ -1,5 +1,5 @@
 // Date arithmetic of the merge, taken from the general library.
-#include "contracts/MergeValues.h"
+#include "merge/MergeValues.h"
 #include "library/GnCalendario.h"
 
 namespace quelvo::merge {

@@ -1,4 +1,4 @@
-#include "contracts/MergeContract.h"
+#include "merge/MergeContract.h"
 
 #include <stdexcept>
 

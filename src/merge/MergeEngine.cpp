@@ -4,14 +4,14 @@
 // lookup that runs on every merge between two steps. Steps that other
 // modules of the merge build later stand in their places as Pending rows,
 // which leave their placeholder unchanged, so the order never moves.
-#include "contracts/MergeEngine.h"
+#include "merge/MergeEngine.h"
 
 #include "contracts/DNmRpcon.h"
 
-#include "contracts/MergeRun.h"
-#include "contracts/MergeSteps.h"
-#include "contracts/MergeSteps2.h"
-#include "contracts/MergeText.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeSteps.h"
+#include "merge/MergeStepsRecords.h"
+#include "merge/MergeText.h"
 
 namespace quelvo {
 namespace merge {
@@ -338,4 +338,3 @@ QString CuerpoReporte(TDtmNmRpcon& dm, const QString& pStTexto) {
 
 }  // namespace quelvo
 
-QString quelvo::TDtmNmRpcon::CuerpoReporte(const QString& pStTexto) { return ::quelvo::CuerpoReporte(*this, pStTexto); }

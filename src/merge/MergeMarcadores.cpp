@@ -4,11 +4,11 @@
 // pictures, the coded contract-variable markers, the page-number switches
 // and the spreadsheet table.
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeRun.h"
-#include "contracts/MergeStepState.h"
-#include "contracts/MergeSteps2.h"
-#include "contracts/MergeText.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeStepState.h"
+#include "merge/MergeStepsRecords.h"
+#include "merge/MergeText.h"
+#include "merge/MergeValues.h"
 
 namespace quelvo::merge {
 namespace {

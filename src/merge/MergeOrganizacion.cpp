@@ -1,13 +1,13 @@
 // Position, organisation and working-condition placeholders: the contract
 // lookups that run on every merge, the organisational tree walk for the
 // level names, the immediate boss, the termination reason and the area.
-#include "contracts/MergeEngine.h"
-#include "contracts/MergeRun.h"
-#include "contracts/MergeStepState.h"
-#include "contracts/MergeSteps2.h"
-#include "contracts/MergeTables.h"
-#include "contracts/MergeText.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeEngine.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeStepState.h"
+#include "merge/MergeStepsRecords.h"
+#include "merge/MergeTables.h"
+#include "merge/MergeText.h"
+#include "merge/MergeValues.h"
 
 namespace quelvo::merge {
 namespace {

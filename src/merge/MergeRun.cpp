@@ -1,10 +1,10 @@
 // Data access of the template merge: how a step reaches the contract record,
 // the data module's queries, the scratch query, the flags and the server.
-#include "contracts/MergeRun.h"
+#include "merge/MergeRun.h"
 
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeText.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeText.h"
+#include "merge/MergeValues.h"
 #include "host/ClientDataSet.h"
 #include "host/DCOMConnection.h"
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "contracts/MergeText.h"
+#include "merge/MergeText.h"
 #include "host/AppServer.h"
 #include "util/Variant.h"
 

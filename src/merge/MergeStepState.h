@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the merge steps of the history, position, teaching and marker
 // groups.
-#include "contracts/MergeRun.h"
+#include "merge/MergeRun.h"
 
 namespace quelvo::merge {
 

@@ -3,7 +3,7 @@
 // returns the plain value of its placeholder; each open function opens the
 // queries its step reads; each run function does a step that replaces more
 // than one thing. The order in which they run is the table in MergeEngine.cpp.
-#include "contracts/MergeRun.h"
+#include "merge/MergeRun.h"
 
 namespace quelvo::merge::steps {
 

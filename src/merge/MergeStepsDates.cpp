@@ -1,7 +1,7 @@
 // Date, company, user-company and signatory placeholders.
-#include "contracts/MergeRun.h"
-#include "contracts/MergeSteps.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeSteps.h"
+#include "merge/MergeValues.h"
 
 namespace quelvo::merge::steps {
 namespace {

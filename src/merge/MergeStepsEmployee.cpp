@@ -1,10 +1,10 @@
 // Employee identity, residence, education, job title, payroll class and cost
 // centre placeholders; the identification rule, the variable-pay average and
 // the job-function list.
-#include "contracts/MergeEngine.h"
-#include "contracts/MergeRun.h"
-#include "contracts/MergeSteps.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeEngine.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeSteps.h"
+#include "merge/MergeValues.h"
 #include "host/ClientDataSet.h"
 
 namespace quelvo {

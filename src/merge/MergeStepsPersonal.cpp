@@ -2,10 +2,10 @@
 // entities, personal data and bank account placeholders; the lookups these
 // and the date steps read.
 #include "contracts/ContractTypeNames.h"
-#include "contracts/MergeEngine.h"
-#include "contracts/MergeRun.h"
-#include "contracts/MergeSteps.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeEngine.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeSteps.h"
+#include "merge/MergeValues.h"
 
 namespace quelvo {
 

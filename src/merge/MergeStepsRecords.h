@@ -7,7 +7,7 @@
 // thing or insert rich text.
 #include <functional>
 
-#include "contracts/MergeRun.h"
+#include "merge/MergeRun.h"
 
 namespace quelvo::merge {
 

@@ -2,10 +2,10 @@
 // figures and in words.
 #include <cmath>
 
-#include "contracts/MergeRun.h"
-#include "contracts/MergeSteps.h"
-#include "contracts/MergeText.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeSteps.h"
+#include "merge/MergeText.h"
+#include "merge/MergeValues.h"
 
 namespace quelvo::merge::steps {
 namespace {

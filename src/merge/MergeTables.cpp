@@ -1,15 +1,15 @@
 // The history tables of the template merge, written as rich-text source.
-#include "contracts/MergeTables.h"
+#include "merge/MergeTables.h"
 
 #include <QStringList>
 #include <cmath>
 
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeEngine.h"
-#include "contracts/MergeRun.h"
-#include "contracts/MergeSteps2.h"
-#include "contracts/MergeText.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeEngine.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeStepsRecords.h"
+#include "merge/MergeText.h"
+#include "merge/MergeValues.h"
 #include "host/ClientDataSet.h"
 #include "library/GnCalendario.h"
 #include "util/Masks.h"

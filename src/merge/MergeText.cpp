@@ -1,4 +1,4 @@
-#include "contracts/MergeText.h"
+#include "merge/MergeText.h"
 
 namespace quelvo::merge {
 

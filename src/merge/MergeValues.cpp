@@ -1,8 +1,8 @@
-#include "contracts/MergeValues.h"
+#include "merge/MergeValues.h"
 
 #include <cmath>
 
-#include "contracts/MergeRun.h"
+#include "merge/MergeRun.h"
 #include "host/ClientDataSet.h"
 #include "util/Errors.h"
 #include "util/Masks.h"

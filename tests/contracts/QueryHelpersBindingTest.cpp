@@ -8,11 +8,11 @@
 namespace quelvo::test {
 namespace {
 
-class ContractReviewQueryHelpersTest : public ContractDataTest {};
+class QueryHelpersBindingTest : public ContractDataTest {};
 
 // A whole number too wide for a 16-bit parameter is bound whole: cut to 16
 // bits, 65593 would be country 57 and return that country's row.
-TEST_F(ContractReviewQueryHelpersTest, ValuesWiderThanTheDeclaredTypeAreNotCut) {
+TEST_F(QueryHelpersBindingTest, ValuesWiderThanTheDeclaredTypeAreNotCut) {
   SClientDataSet* q = dm->QryGnPaise;
   TGnQueryHelpers::ReConsultar(q, {57});
   ASSERT_EQ(q->RecordCount(), 1) << "the demo data holds country 57";
@@ -26,7 +26,7 @@ TEST_F(ContractReviewQueryHelpersTest, ValuesWiderThanTheDeclaredTypeAreNotCut) 
 
 // Untyped parameters take the value's own kind: 32- and 64-bit integers keep
 // their value, the narrow integer kinds go as 32-bit integers, text as text.
-TEST_F(ContractReviewQueryHelpersTest, UntypedParametersFollowTheValuesKind) {
+TEST_F(QueryHelpersBindingTest, UntypedParametersFollowTheValuesKind) {
   SClientDataSet* q = dm->QryNmHejec;
   struct {
     Variant value;
@@ -52,7 +52,7 @@ TEST_F(ContractReviewQueryHelpersTest, UntypedParametersFollowTheValuesKind) {
   }
 }
 
-TEST_F(ContractReviewQueryHelpersTest, GeographyLookupsCarryTheirFieldsAndLabels) {
+TEST_F(QueryHelpersBindingTest, GeographyLookupsCarryTheirFieldsAndLabels) {
   TGnQueryHelpers helpers;
   QString nomPais, nomDpto, nomMpio, nomLoca;
   helpers.LocalQuerys(connection.get(), 57, 5, 1, VarNull(), nomPais, nomDpto, nomMpio, nomLoca);

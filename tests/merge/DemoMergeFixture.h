@@ -5,9 +5,9 @@
 
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeContract.h"
-#include "contracts/MergeEngine.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeContract.h"
+#include "merge/MergeEngine.h"
+#include "merge/MergeValues.h"
 #include "host/DCOMConnection.h"
 #include "server/EmbeddedServer.h"
 #include "util/DateTime.h"
@@ -40,11 +40,11 @@ class DemoMergeFixture : public ::testing::Test {
     sServer = nullptr;
   }
 
-  // Compares a merged text with the expected file below tests/contracts/;
+  // Compares a merged text with the expected file below tests/merge/;
   // QUELVO_UPDATE_EXPECTED=1 rewrites the file instead (check every changed
   // value by hand before keeping it).
   static void ExpectMergedAs(const QString& relativePath, const QString& merged) {
-    const QString path = SourcePath(QStringLiteral("tests/contracts/") + relativePath);
+    const QString path = SourcePath(QStringLiteral("tests/merge/") + relativePath);
     if (qEnvironmentVariableIsSet("QUELVO_UPDATE_EXPECTED")) WriteFileBytes(path, merged.toUtf8());
     const QString expected = QString::fromUtf8(ReadFileBytes(path));
     if (merged == expected) return;

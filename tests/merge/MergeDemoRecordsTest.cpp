@@ -1,17 +1,17 @@
 // The demo templates that use the position, assignment, teaching, document
 // and picture placeholders, merged for demo contracts on the embedded
 // server's demo database and compared with expected files kept in
-// tests/contracts/expected-second/ (QUELVO_UPDATE_EXPECTED=1 rewrites them;
+// tests/merge/expected-records/ (QUELVO_UPDATE_EXPECTED=1 rewrites them;
 // check every changed value by hand before keeping them).
 #include <gtest/gtest.h>
 
 #include "DemoMergeFixture.h"
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeContract.h"
-#include "contracts/MergeEngine.h"
-#include "contracts/MergeRun.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeContract.h"
+#include "merge/MergeEngine.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeValues.h"
 #include "host/ClientDataSet.h"
 #include "host/DCOMConnection.h"
 #include "server/EmbeddedServer.h"
@@ -21,10 +21,10 @@ using namespace quelvo;
 
 namespace {
 
-class MergeSecondDemoTest : public test::DemoMergeFixture {
+class MergeDemoRecordsTest : public test::DemoMergeFixture {
 };
 
-TEST_F(MergeSecondDemoTest, DemoTemplatesMergeToTheirExpectedFiles) {
+TEST_F(MergeDemoRecordsTest, DemoTemplatesMergeToTheirExpectedFiles) {
   for (const merge::TMergeRow& row : merge::MergeSequence())
     if (row.when == merge::TWhen::Pending)
       GTEST_SKIP() << "step " << row.step << " is not in the merge sequence yet";
@@ -45,7 +45,7 @@ TEST_F(MergeSecondDemoTest, DemoTemplatesMergeToTheirExpectedFiles) {
     const QString text = PosicionarContrato(*sDm, {1, c.code, c.employee, c.contract});
     ASSERT_FALSE(text.isEmpty()) << c.file;
     const QString merged = CuerpoReporte(*sDm, text);
-    ExpectMergedAs(QStringLiteral("expected-second/") + c.file, merged);
+    ExpectMergedAs(QStringLiteral("expected-records/") + c.file, merged);
     EXPECT_FALSE(merged.contains(QStringLiteral("<<"))) << c.file << ": a placeholder is left";
   }
 }

@@ -18,9 +18,9 @@
 
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeContract.h"
-#include "contracts/MergeEngine.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeContract.h"
+#include "merge/MergeEngine.h"
+#include "merge/MergeValues.h"
 #include "host/DCOMConnection.h"
 #include "server/EmbeddedServer.h"
 #include "util/DateTime.h"
@@ -31,7 +31,7 @@ namespace {
 
 const char* kConnection = "merge-fixture";
 
-QString ExpectedPath(const QString& name) { return test::SourcePath("tests/contracts/expected/" + name); }
+QString ExpectedPath(const QString& name) { return test::SourcePath("tests/merge/expected/" + name); }
 
 QString ReadUtf8(const QString& path) { return QString::fromUtf8(test::ReadFileBytes(path)); }
 
@@ -51,7 +51,7 @@ class MergeTest : public ::testing::Test {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
       db.setDatabaseName(settings.databasePath);
       ASSERT_TRUE(db.open());
-      ASSERT_TRUE(test::RunSqlScript(db, "tests/contracts/MergeFixture.sql"));
+      ASSERT_TRUE(test::RunSqlScript(db, "tests/merge/MergeFixture.sql"));
       int code = 1;
       for (const char* name : {"plantilla-contrato.rtf", "plantilla-certificado.rtf", "plantilla-conductor.rtf"}) {
         QSqlQuery q(db);

@@ -1,7 +1,7 @@
 // The second half of the template merge on a real database: history tables,
 // position and organisation, assignments and teaching contracts, markers,
 // pictures and switches. The fixture of the merge tests is extended by
-// MergeSecondFixture.sql; the steps run on a merge run of the data module
+// MergeRecordsFixture.sql; the steps run on a merge run of the data module
 // positioned on a contract exactly as a run positions it.
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeContract.h"
-#include "contracts/MergeEngine.h"
-#include "contracts/MergeRun.h"
-#include "contracts/MergeSteps.h"
-#include "contracts/MergeSteps2.h"
-#include "contracts/MergeTables.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeContract.h"
+#include "merge/MergeEngine.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeSteps.h"
+#include "merge/MergeStepsRecords.h"
+#include "merge/MergeTables.h"
+#include "merge/MergeValues.h"
 #include "host/ClientDataSet.h"
 #include "richtext/Pictures.h"
 #include "richtext/RtfReader.h"
@@ -44,7 +44,7 @@ const QString kBorders =
 
 QString ReadUtf8(const QString& path) { return QString::fromUtf8(test::ReadFileBytes(path)); }
 
-class MergeSecondTest : public ::testing::Test {
+class MergeRecordsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const QString dir = test::NewTempDir("merge2");
@@ -59,7 +59,7 @@ class MergeSecondTest : public ::testing::Test {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
       db.setDatabaseName(settings.databasePath);
       ASSERT_TRUE(db.open());
-      for (const char* file : {"tests/contracts/MergeFixture.sql", "tests/contracts/MergeSecondFixture.sql"})
+      for (const char* file : {"tests/merge/MergeFixture.sql", "tests/merge/MergeRecordsFixture.sql"})
         ASSERT_TRUE(test::RunSqlScript(db, file));
     }
     sConnection = new SDCOMConnection();
@@ -208,7 +208,7 @@ QString Title(const QString& title, int edge) {
   return kRow + kBorders + "\\cellx" + QString::number(edge) + " \\b  " + title + "  \\b0  \\cell\\row";
 }
 
-TEST_F(MergeSecondTest, ContractHistoryWithSixColumnsInTwoGroups) {
+TEST_F(MergeRecordsTest, ContractHistoryWithSixColumnsInTwoGroups) {
   auto r = On(kDriver, "C-001", "<<lihicon>>");
   steps::lihicon(*r);
   // W = 612: the full width is 9180 twips, a quarter 2295.
@@ -228,7 +228,7 @@ TEST_F(MergeSecondTest, ContractHistoryWithSixColumnsInTwoGroups) {
   EXPECT_EQ(r->text, expected);
 }
 
-TEST_F(MergeSecondTest, ContractHistorySwitches) {
+TEST_F(MergeRecordsTest, ContractHistorySwitches) {
   struct Case {
     const char* update;
     const char* contains;
@@ -267,7 +267,7 @@ TEST_F(MergeSecondTest, ContractHistorySwitches) {
   EXPECT_EQ(r->text, "<<LIHICON>>");
 }
 
-TEST_F(MergeSecondTest, ExecutionModalityAndMovementHistories) {
+TEST_F(MergeRecordsTest, ExecutionModalityAndMovementHistories) {
   auto r = On(kDriver, "C-001", "[<<hejecont>>][<<HMODALI>>][<<fecmovi>>]");
   steps::hejecont(*r);
   steps::hmodali(*r);
@@ -287,7 +287,7 @@ TEST_F(MergeSecondTest, ExecutionModalityAndMovementHistories) {
   EXPECT_EQ(none->text, "\\par");
 }
 
-TEST_F(MergeSecondTest, ContractAndExtensionsAsFixedWidthLines) {
+TEST_F(MergeRecordsTest, ContractAndExtensionsAsFixedWidthLines) {
   auto fit = [](const QString& s, int w) { return s.leftJustified(w, ' '); };
   const QString head = "\\par\\b\r\n" + fit("CONTRATO", 20) + fit("DESDE", 20) + fit("HASTA", 20) + "\r\n\\b0\\par\r\n";
   // Two extensions: the first line ends at the expiry before the first one.
@@ -309,7 +309,7 @@ TEST_F(MergeSecondTest, ContractAndExtensionsAsFixedWidthLines) {
   EXPECT_EQ(teacher->text.count("PRORROGA"), 10);
 }
 
-TEST_F(MergeSecondTest, WorkModalityNames) {
+TEST_F(MergeRecordsTest, WorkModalityNames) {
   struct Case {
     const char *kind, *code, *name;
   } cases[] = {{"E", "C", "Trabajo en Casa"}, {"E", "P", "Presencial"},   {"E", "R", "Trabajo Remoto"},
@@ -321,7 +321,7 @@ TEST_F(MergeSecondTest, WorkModalityNames) {
 
 // ---- position and organisation ---------------------------------------------------------
 
-TEST_F(MergeSecondTest, PositionPlaceholdersOfAContract) {
+TEST_F(MergeRecordsTest, PositionPlaceholdersOfAContract) {
   const QString text =
       "<<depend>>|<<codinte>>|<<codcenp>>|<<nomcenp>>|<<resnomb>>|<<codesca>>|<<nomesca>>|<<gracarg>>|"
       "<<tipsala>>|<<nompnif>>|<<nomunif>>|<<nomcare>>|<<nomopci>>|<<nmbdpce>>|<<nmbmce>>|<<nomsubt>>|"
@@ -340,7 +340,7 @@ TEST_F(MergeSecondTest, PositionPlaceholdersOfAContract) {
             "0||0|0|0||||0");
 }
 
-TEST_F(MergeSecondTest, LevelNamesFollowTheChainOfAncestors) {
+TEST_F(MergeRecordsTest, LevelNamesFollowTheChainOfAncestors) {
   // Node at level 5, parent at level 3, grandparent at level 1.
   EXPECT_EQ(Position(kDriver, "C-001",
                      "7[<<nomniv7>>]6[<<nomniv6>>]5[<<nomniv5>>]4[<<nomniv4>>]3[<<nomniv3>>]2[<<nomniv2>>]1[<<nomniv1>>]"),
@@ -354,7 +354,7 @@ TEST_F(MergeSecondTest, LevelNamesFollowTheChainOfAncestors) {
 
 // ---- assignment, teaching contract and schedule -------------------------------------------
 
-TEST_F(MergeSecondTest, ActiveAssignmentAndNoAssignment) {
+TEST_F(MergeRecordsTest, ActiveAssignmentAndNoAssignment) {
   const QString text = "<<Fecienc>>|<<Fecfenc>>|<<codcarr>>|<<nomcarr>>|<<gracaen>>|<<suebasr>>|<<codcaen>>|<<suebaenc>>";
   EXPECT_EQ(Teaching(kDriver, "C-001", text),
             QString::fromUtf8("01 de marzo de 2024|30 de junio de 2024|ADM01|Analista de nómina|Conductor de bus|"
@@ -362,7 +362,7 @@ TEST_F(MergeSecondTest, ActiveAssignmentAndNoAssignment) {
   EXPECT_EQ(Teaching(kAnalyst, "C-002", text), "|||||0||0");
 }
 
-TEST_F(MergeSecondTest, TeachingContractTakesTheFirstScheduleRow) {
+TEST_F(MergeRecordsTest, TeachingContractTakesTheFirstScheduleRow) {
   const QString text =
       "<<Codcado>>|<<Horsema>>|<<Peracad>>|<<codcent>>|<<codarea>>|<<coddpto>>|<<CODASIG>>|<<hindiur>>|<<HFIDIUR>>|"
       "<<INTDIUR>>|<<HINNOCT>>|<<HFINOCT>>|<<INTNOCT>>|<<CODGRUP>>|<<DIASEMA>>|<<HORCONT>>|<<NUMSEME>>|<<CODSUBG>>|"
@@ -376,7 +376,7 @@ TEST_F(MergeSecondTest, TeachingContractTakesTheFirstScheduleRow) {
 
 // ---- markers, pictures and switches ------------------------------------------------------
 
-TEST_F(MergeSecondTest, MarkersPicturesAndCodedMarkers) {
+TEST_F(MergeRecordsTest, MarkersPicturesAndCodedMarkers) {
   sDm->gStconpagE.clear();
   sDm->gStconpagP.clear();
   const QString text =
@@ -397,7 +397,7 @@ TEST_F(MergeSecondTest, MarkersPicturesAndCodedMarkers) {
   EXPECT_ANY_THROW(Markers(kDriver, "C-001", "<<docadic quince>>"));
 }
 
-TEST_F(MergeSecondTest, PicturePathsAreWrittenAsThePictureSearchFindsThem) {
+TEST_F(MergeRecordsTest, PicturePathsAreWrittenAsThePictureSearchFindsThem) {
   // A path with backslashes, braces and an accent: written escaped and 7-bit,
   // it cannot break the document, and the picture search still finds it.
   const QString path = QString::fromUtf8("D:\\Quelvo\\{Logos}\\logó.png");
@@ -419,7 +419,7 @@ TEST_F(MergeSecondTest, PicturePathsAreWrittenAsThePictureSearchFindsThem) {
   EXPECT_EQ(read.toPlainText(), QString(QChar::ObjectReplacementCharacter));
 }
 
-TEST_F(MergeSecondTest, SpreadsheetTableThroughTheScreensLoader) {
+TEST_F(MergeRecordsTest, SpreadsheetTableThroughTheScreensLoader) {
   QString asked;
   merge::SetCargueExcel([&asked](const QString& path) {
     asked = path;

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QStringList>
 
-#include "contracts/MergeRun.h"
+#include "merge/MergeRun.h"
 
 using namespace quelvo::merge;
 
@@ -57,7 +57,7 @@ const char16_t* const kPlaceholders[] = {
 
 }  // namespace
 
-TEST(MergeReview, SequenceSpellsAndOrdersEveryPlaceholder) {
+TEST(MergeSequence, SequenceSpellsAndOrdersEveryPlaceholder) {
   QStringList steps;
   for (const TMergeRow& row : MergeSequence())
     if (row.when != TWhen::Lookup) steps << QString::fromUtf16(row.placeholder);
@@ -66,7 +66,7 @@ TEST(MergeReview, SequenceSpellsAndOrdersEveryPlaceholder) {
     EXPECT_EQ(steps[i], QString::fromUtf16(kPlaceholders[i])) << "step " << i + 1;
 }
 
-TEST(MergeReview, ConditionsAndLookupsStandWhereTheTemplatesExpectThem) {
+TEST(MergeSequence, ConditionsAndLookupsStandWhereTheTemplatesExpectThem) {
   // Steps whose value is written only when their placeholder occurs exactly
   // as written; the two average-salary steps accept any capitals.
   QSet<int> exact = {48, 92, 93, 94, 95, 96, 134, 135, 136, 189, 190, 191, 192, 201, 202, 209, 210, 211, 212,

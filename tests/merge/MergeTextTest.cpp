@@ -2,7 +2,7 @@
 // markers, occurrence counting and escaping of plain values.
 #include <gtest/gtest.h>
 
-#include "contracts/MergeText.h"
+#include "merge/MergeText.h"
 
 using namespace quelvo::merge;
 

@@ -5,9 +5,9 @@
 #include <QSet>
 
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeEngine.h"
-#include "contracts/MergeRun.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeEngine.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeValues.h"
 #include "util/DateTime.h"
 
 using namespace quelvo;

@@ -38,7 +38,7 @@ QList<PictureOut> Pictures(const QString& rtf) {
 
 }  // namespace
 
-TEST(NormalizerReview, MergedPicturesGetPixelSizeAndTwipGoalsWhateverTheirResolution) {
+TEST(NormalizerPictures, MergedPicturesGetPixelSizeAndTwipGoalsWhateverTheirResolution) {
   const QString dir = NewTempDir(QStringLiteral("normrev"));
   // A PNG that says 300 dots per inch: the goal still follows its pixels.
   QImage image(100, 40, QImage::Format_RGB32);
@@ -75,7 +75,7 @@ TEST(NormalizerReview, MergedPicturesGetPixelSizeAndTwipGoalsWhateverTheirResolu
   EXPECT_TRUE(out.contains(QStringLiteral("PE\\u209\\'d1A")));
 }
 
-TEST(NormalizerReview, AMergedPictureBeyondTheReaderAllocationLimitIsKept) {
+TEST(NormalizerPictures, AMergedPictureBeyondTheReaderAllocationLimitIsKept) {
   // The reader's limit narrowed to 1 MB stands for a page scanned at 600 dpi
   // beyond the usual 128 MB: a 1000 x 400 picture needs 1.6 MB decoded.
   struct Limit {

@@ -16,7 +16,7 @@ using quelvo::test::CorpusPath;
 using quelvo::test::NewTempDir;
 using quelvo::test::ReadFileBytes;
 
-TEST(PicturesReview, BitmapWhoseJpegCannotBeWrittenIsAFileErrorNotACorruptBitmap) {
+TEST(PictureLimits, BitmapWhoseJpegCannotBeWrittenIsAFileErrorNotACorruptBitmap) {
   const QString dir = NewTempDir(QStringLiteral("bmpw"));
   const QString bmp = dir + QStringLiteral("/firma.bmp");
   ASSERT_TRUE(QFile::copy(CorpusPath(QStringLiteral("img/firma.bmp")), bmp));
@@ -47,7 +47,7 @@ TEST(PicturesReview, BitmapWhoseJpegCannotBeWrittenIsAFileErrorNotACorruptBitmap
   EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/x.jpg")));
 }
 
-TEST(PicturesReview, PicturesBeyondTheReaderAllocationLimitAreSoundButDamagedOnesAreNot) {
+TEST(PictureLimits, PicturesBeyondTheReaderAllocationLimitAreSoundButDamagedOnesAreNot) {
   // The reader's limit narrowed to 1 MB stands for a scanned page beyond the
   // usual 128 MB: a 1000 x 400 picture needs 1.6 MB decoded whole.
   struct Limit {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/ClientDataSet.h"
-#include "report/ClientDataSetAdapter.h"
+#include "documents/ClientDataSetAdapter.h"
 #include "report/Report.h"
 
 using namespace quelvo::report;
