@@ -32,7 +32,9 @@ double SueldoPromedioVariable(TDtmNmRpcon& dm) {
   const double cutOff = lastAccrual > 0 ? lastAccrual : merge::Today();
 
   double days = 0;
-  VariantArray input = {merge::Number(codEmpl), VarToStr(nroCont), VarFromDate(cutOff), 0, 0};
+  // The contract is one of the current company's: naming the company finds it by
+  // its key and never mistakes it for a contract of the same number elsewhere.
+  VariantArray input = {merge::Number(codEmpl), VarToStr(nroCont), VarFromDate(cutOff), int(r.Company()), 0};
   Variant output;
   QString error;
   const Variant result = r.Server().EjecutarPNmDiasTrabajados(VarFromArray(input), output, error);

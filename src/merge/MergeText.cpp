@@ -2,16 +2,45 @@
 
 namespace quelvo::merge {
 
+namespace {
+
+bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// The next occurrence of a placeholder from position from, in any letter
+// case (Qt's case folding, as QString::indexOf with Qt::CaseInsensitive).
+// A placeholder that opens with an ASCII character other than a letter
+// ("<<...>>") can only start where that very character stands, since no
+// other character folds to it: the search jumps from one such character to
+// the next and compares there, instead of folding the whole text.
+qsizetype FindAnyCase(const QString& text, const QString& placeholder, qsizetype from) {
+  const QChar first = placeholder.front();
+  if (first.unicode() >= 0x80 || IsAsciiLetter(first)) return text.indexOf(placeholder, from, Qt::CaseInsensitive);
+  const QStringView view(text);
+  for (qsizetype at = view.indexOf(first, from); at >= 0 && at + placeholder.size() <= view.size();
+       at = view.indexOf(first, at + 1))
+    if (view.mid(at, placeholder.size()).compare(placeholder, Qt::CaseInsensitive) == 0) return at;
+  return -1;
+}
+
+}  // namespace
+
 QString ReplaceAll(const QString& text, const QString& placeholder, const QString& value) {
   if (placeholder.isEmpty()) return text;
-  QString result = text;
-  result.replace(placeholder, value, Qt::CaseInsensitive);
+  qsizetype at = FindAnyCase(text, placeholder, 0);
+  if (at < 0) return text;
+  QString result;
+  qsizetype from = 0;
+  for (; at >= 0; at = FindAnyCase(text, placeholder, from)) {
+    result += QStringView(text).mid(from, at - from);
+    result += value;
+    from = at + placeholder.size();
+  }
+  result += QStringView(text).mid(from);
   return result;
 }
 
 namespace {
 
-bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Whether the text just before position at ends with a control word: a
@@ -36,8 +65,7 @@ QString ReplaceAllRtf(const QString& text, const QString& placeholder, const QSt
   if (placeholder.isEmpty()) return text;
   QString result;
   qsizetype from = 0;
-  for (qsizetype at = text.indexOf(placeholder, 0, Qt::CaseInsensitive); at >= 0;
-       at = text.indexOf(placeholder, from, Qt::CaseInsensitive)) {
+  for (qsizetype at = FindAnyCase(text, placeholder, 0); at >= 0; at = FindAnyCase(text, placeholder, from)) {
     result += QStringView(text).mid(from, at - from);
     if (FollowsControlWord(text, at)) result += u' ';
     result += value;
@@ -55,12 +83,19 @@ bool Contains(const QString& text, const QString& placeholder) {
 bool ContainsAnyCase(const QString& text, const QString& placeholder) {
   // Only the letters a-z are raised on both sides, so accented text in the
   // template cannot make a false match.
-  auto raise = [](QString s) {
-    for (QChar& c : s)
-      if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-    return s;
-  };
-  return raise(text).contains(raise(placeholder), Qt::CaseSensitive);
+  // Compared in place, character by character, without a raised copy of
+  // the whole text.
+  if (placeholder.isEmpty()) return true;
+  auto raise = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; };
+  const QChar first = raise(placeholder.front());
+  const qsizetype last = text.size() - placeholder.size();
+  for (qsizetype at = 0; at <= last; ++at) {
+    if (raise(text[at]) != first) continue;
+    qsizetype k = 1;
+    while (k < placeholder.size() && raise(text[at + k]) == raise(placeholder[k])) ++k;
+    if (k == placeholder.size()) return true;
+  }
+  return false;
 }
 
 std::optional<QString> ReadCodedMarker(const QString& text, const QString& namePart) {

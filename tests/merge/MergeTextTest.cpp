@@ -23,12 +23,33 @@ TEST(MergeText, ReplacementIgnoresCaseAndDoesNotRescanInsertedValues) {
     EXPECT_EQ(ReplaceAll(c.text, c.placeholder, c.value), QString::fromUtf8(c.expected)) << c.text;
 }
 
+// The search that jumps between the placeholder's first characters finds
+// exactly what Qt's case-insensitive replacement finds: runs of "<", a
+// placeholder cut off at the end, letters that fold across scripts.
+TEST(MergeText, ReplacementFindsWhatQtsCaseInsensitiveReplaceFinds) {
+  const QString kelvin = QString(QChar(0x212A));  // folds to "k"
+  const QString texts[] = {"<<<<x>>>><<X>>", "a<<x>", "<<x>>", "<<x><<x>>", "x<<ǅ>>y<<ǆ>>", "<<" + kelvin + ">><<k>>",
+                           QString(), "<", "ñ<<Ñ>>ñ<<ñ>>"};
+  const QString placeholders[] = {"<<x>>", "<<ǆ>>", "<<k>>", "<<ñ>>", "x>>", "ñ"};
+  for (const QString& text : texts)
+    for (const QString& placeholder : placeholders) {
+      QString expected = text;
+      expected.replace(placeholder, QStringLiteral("[v]"), Qt::CaseInsensitive);
+      EXPECT_EQ(ReplaceAll(text, placeholder, QStringLiteral("[v]")), expected) << text.toStdString() << " "
+                                                                               << placeholder.toStdString();
+    }
+}
+
 TEST(MergeText, PresenceTestIsExactUnlessAskedForAnyCase) {
   EXPECT_TRUE(Contains("x <<funcarg>> y", "<<funcarg>>"));
   EXPECT_FALSE(Contains("x <<FUNCARG>> y", "<<funcarg>>"));
   EXPECT_TRUE(ContainsAnyCase("x <<SUEPROM>> y", "<<sueprom>>"));
   EXPECT_TRUE(ContainsAnyCase("x <<SuePrOm>> y", "<<sueprom>>"));
   EXPECT_FALSE(ContainsAnyCase("x <<sueprm>> y", "<<sueprom>>"));
+  EXPECT_TRUE(ContainsAnyCase("<<<SUEPROM>>", "<<sueprom>>"));
+  EXPECT_FALSE(ContainsAnyCase("<<SUEPROM>", "<<sueprom>>"));
+  EXPECT_FALSE(ContainsAnyCase("<<SUEPRÓM>>", "<<sueprom>>"));  // only a-z are raised
+  EXPECT_FALSE(ContainsAnyCase("x", "<<sueprom>>"));
 }
 
 TEST(MergeText, CodedMarkerReadsTheFirstCodeAfterItsSeparator) {
