@@ -110,6 +110,7 @@ class TWatchedServer : public IAppServer {
  public:
   explicit TWatchedServer(IAppServer& inner) : mInner(inner) {}
   int daysWorkedCalls = 0;
+  int daysWorkedCompany = -1;
   bool failAverage = false;
   double average = -1;  // when not negative, the pay average the server answers
 
@@ -139,6 +140,7 @@ class TWatchedServer : public IAppServer {
   Variant BuscarFechaServidor() override { return mInner.BuscarFechaServidor(); }
   Variant EjecutarPNmDiasTrabajados(const Variant& in, Variant& out, QString& e) override {
     ++daysWorkedCalls;
+    daysWorkedCompany = VarToInt(VarToArray(in).value(3));
     return mInner.EjecutarPNmDiasTrabajados(in, out, e);
   }
   qint64 RoundTrips() const override { return mInner.RoundTrips(); }
@@ -230,6 +232,7 @@ TEST_F(MergeTest, EveryMergeAsksTheServerOnceForTheDaysWorkedAndToleratesAFailed
   const qint64 before = watched.RoundTrips();
   EXPECT_EQ(CuerpoReporte(dm, "sin marcas"), QString("sin marcas"));
   EXPECT_EQ(watched.daysWorkedCalls, 1);
+  EXPECT_EQ(watched.daysWorkedCompany, 1) << "the contract is looked up in its own company";
   EXPECT_GT(watched.RoundTrips(), before + 10) << "the lookups run whatever the template holds";
   EXPECT_EQ(CuerpoReporte(dm, "<<provari>>|<<monescr>>|<<prosuel>>"), QString("$ 155.000|CIENTO  CINCUENTA Y CINCO "
                                                                              "MIL PESOS  MCTE *****|$ 1.860.000"));
