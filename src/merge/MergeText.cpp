@@ -1,5 +1,7 @@
 #include "merge/MergeText.h"
 
+#include <algorithm>
+
 namespace quelvo::merge {
 
 namespace {
@@ -13,12 +15,18 @@ bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c
 // other character folds to it: the search jumps from one such character to
 // the next and compares there, instead of folding the whole text.
 qsizetype FindAnyCase(const QString& text, const QString& placeholder, qsizetype from) {
+  // Characters of the placeholder outside the basic plane fold as pairs:
+  // those go to Qt's own search.
   const QChar first = placeholder.front();
-  if (first.unicode() >= 0x80 || IsAsciiLetter(first)) return text.indexOf(placeholder, from, Qt::CaseInsensitive);
-  const QStringView view(text);
-  for (qsizetype at = view.indexOf(first, from); at >= 0 && at + placeholder.size() <= view.size();
-       at = view.indexOf(first, at + 1))
-    if (view.mid(at, placeholder.size()).compare(placeholder, Qt::CaseInsensitive) == 0) return at;
+  const bool plain = std::none_of(placeholder.begin(), placeholder.end(), [](QChar c) { return c.isSurrogate(); });
+  if (!plain || first.unicode() >= 0x80 || IsAsciiLetter(first))
+    return text.indexOf(placeholder, from, Qt::CaseInsensitive);
+  const qsizetype n = placeholder.size();
+  for (qsizetype at = text.indexOf(first, from); at >= 0 && at + n <= text.size(); at = text.indexOf(first, at + 1)) {
+    qsizetype k = 1;
+    while (k < n && (text[at + k] == placeholder[k] || text[at + k].toCaseFolded() == placeholder[k].toCaseFolded())) ++k;
+    if (k == n) return at;
+  }
   return -1;
 }
 
