@@ -82,14 +82,35 @@ bool TMergeRun::IsEmpty(const char* query) const {
 
 void TMergeRun::Reopen(const char* query, std::initializer_list<std::pair<const char*, Variant>> params) {
   SClientDataSet& ds = Q(query);
+  // A merge only reads: a query this merge already opened with the same
+  // statement and the same values holds the same rows, so it is served
+  // again from its first row instead of going back to the server.
+  TOpened opened{ds.CommandText(), {}};
+  for (const auto& param : params) opened.values << Bindable(param.second);
+  const auto known = mOpened.find(&ds);
+  auto stillBound = [&] {
+    int i = 0;
+    for (const auto& param : params)
+      if (ds.ParamByName(QString::fromLatin1(param.first))->Value() != opened.values[i++]) return false;
+    return true;
+  };
+  if (known != mOpened.end() && ds.Active() && known->second.command == opened.command &&
+      known->second.values == opened.values && stillBound()) {
+    ds.First();
+    return;
+  }
+  mOpened.erase(&ds);
   ds.Close();
-  for (const auto& [name, value] : params) ds.ParamByName(QString::fromLatin1(name))->SetValue(Bindable(value));
+  int i = 0;
+  for (const auto& param : params) ds.ParamByName(QString::fromLatin1(param.first))->SetValue(opened.values[i++]);
   ds.Open();
   ds.First();
+  mOpened.emplace(&ds, std::move(opened));
 }
 
 void TMergeRun::Requery(const char* query, std::initializer_list<Variant> values) {
   SClientDataSet& ds = Q(query);
+  mOpened.erase(&ds);
   ds.Close();
   int i = 0;
   for (const Variant& value : values) {
@@ -103,6 +124,7 @@ void TMergeRun::Requery(const char* query, std::initializer_list<Variant> values
 TLookupRow TMergeRun::Lookup(const QString& statement,
                              std::initializer_list<std::pair<const char*, Variant>> params) {
   SClientDataSet& ds = Q("QryTemporal");
+  mOpened.erase(&ds);
   ds.Close();
   ds.SetCommandText(statement);
   for (const auto& [name, value] : params) ds.ParamByName(QString::fromLatin1(name))->SetValue(Bindable(value));

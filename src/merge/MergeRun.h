@@ -103,6 +103,12 @@ class TMergeRun {
 
  private:
   std::unordered_map<std::type_index, std::any> mStates;
+  // The queries Reopen opened in this merge, with their statement and values.
+  struct TOpened {
+    QString command;
+    QVector<Variant> values;
+  };
+  std::unordered_map<const SClientDataSet*, TOpened> mOpened;
 };
 
 // Condition under which a step runs.

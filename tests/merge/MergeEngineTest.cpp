@@ -20,6 +20,7 @@
 #include "contracts/DNmRpcon.h"
 #include "merge/MergeContract.h"
 #include "merge/MergeEngine.h"
+#include "merge/MergeRun.h"
 #include "merge/MergeValues.h"
 #include "host/DCOMConnection.h"
 #include "server/EmbeddedServer.h"
@@ -246,6 +247,36 @@ TEST_F(MergeTest, EveryMergeAsksTheServerOnceForTheDaysWorkedAndToleratesAFailed
   watched.average = 3500.5;
   EXPECT_EQ(CuerpoReporte(dm, "<<provari>>"), QString("$ 3.500"));
   EXPECT_FALSE(text.isEmpty());
+}
+
+// Within one merge a query reopened with the same values is served from its
+// first row without a server round trip; other values, or the next merge,
+// go to the server again.
+TEST_F(MergeTest, AQueryReopenedWithTheSameValuesInOneMergeIsReadOnce) {
+  TWatchedServer watched(*sServer);
+  SDCOMConnection connection;
+  connection.SetSharedServer(&watched);
+  TDtmNmRpcon dm(&connection);
+  PosicionarContrato(dm, {1, 1, kDriver, "C-001"});
+  const auto reopen = [](merge::TMergeRun& r, double employee, const char* contract) {
+    r.Reopen("QryNmContr2", {{"P_COD_EMPR", 1}, {"P_COD_EMPL", employee}, {"P_NRO_CONT", QString(contract)}});
+    return r.FieldText("QryNmContr2", "NRO_CONT");
+  };
+  merge::TMergeRun run(dm, QString());
+  EXPECT_EQ(reopen(run, kDriver, "C-001"), QString("C-001"));
+  const qint64 opened = watched.RoundTrips();
+  run.Q("QryNmContr2").Next();
+  EXPECT_EQ(reopen(run, kDriver, "C-001"), QString("C-001"));
+  EXPECT_EQ(watched.RoundTrips(), opened);
+  EXPECT_EQ(run.Q("QryNmContr2").RecNo(), 1);
+  run.Q("QryNmContr2").ParamByName("P_NRO_CONT")->SetValue(QString("C-002"));  // bound elsewhere
+  EXPECT_EQ(reopen(run, kDriver, "C-001"), QString("C-001"));
+  EXPECT_EQ(watched.RoundTrips(), opened + 1);
+  EXPECT_EQ(reopen(run, kAnalyst, "C-002"), QString("C-002"));
+  EXPECT_EQ(watched.RoundTrips(), opened + 2);
+  merge::TMergeRun next(dm, QString());
+  EXPECT_EQ(reopen(next, kAnalyst, "C-002"), QString("C-002"));
+  EXPECT_EQ(watched.RoundTrips(), opened + 3);
 }
 
 TEST_F(MergeTest, IdentificationFollowsCompanyAndDocumentType) {
