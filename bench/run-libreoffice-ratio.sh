@@ -31,7 +31,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # The run's own suite folders, so the user's are left alone.
-export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" QUELVO_HOME="$work/quelvo"
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" QUELVO_HOME="$work/quelvo" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # Our run: documents per second and peak memory.
 "$bench" --benchmark_filter=BM_RunToPdfPerContract --benchmark_format=json >"$work/ours.json" 2>/dev/null
@@ -50,8 +51,11 @@ profile="-env:UserInstallation=file://$work/profile"
 first=$(find "$work/rtf" -name '*.rtf' | head -1)
 "$office" "$profile" --headless --convert-to pdf --outdir "$work/warm" "$first" >/dev/null 2>&1
 
+# In calls of 100 documents: one LibreOffice process stops converting after a
+# few hundred documents.
 start=$(date +%s.%N)
-"$office" "$profile" --headless --convert-to pdf --outdir "$work/out" "$work"/rtf/*.rtf >/dev/null 2>&1
+find "$work/rtf" -name '*.rtf' -print0 | sort -z |
+  xargs -0 -n 100 "$office" "$profile" --headless --convert-to pdf --outdir "$work/out" >/dev/null 2>&1
 end=$(date +%s.%N)
 converted=$(find "$work/out" -name '*.pdf' | wc -l)
 [ "$converted" -gt 0 ] || { echo "LibreOffice no produjo ningún PDF" >&2; exit 1; }

@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-svg-dev libemf2svg-dev libwmf-dev
   sqlite3 postgresql
   poppler-utils python3-aiosmtpd openssl
+  clang libclang-rt-14-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core
 )
 missing=()

@@ -18,7 +18,7 @@ using namespace quelvo;
 QString Clean(const TField* f) { return f->AsString().trimmed(); }
 
 int RunDemo(const QStringList& raw) {
-  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {"empresa", "base"});
+  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {"empresa", "base"}, {});
   if (!args.positional.isEmpty()) throw nmrpcon::UsageError("Argumento inesperado: " + args.positional[0].toStdString());
   TServerSettings settings = DemoServerSettings();
   if (args.Has("base")) settings.databasePath = QFileInfo(args.Option("base")).absoluteFilePath();
@@ -35,10 +35,7 @@ int RunDemo(const QStringList& raw) {
 
   int company = companies.FieldByName("COD_EMPR")->AsInteger();
   if (args.Has("empresa")) {
-    bool ok = false;
-    company = args.Option("empresa").trimmed().toInt(&ok);
-    if (!ok || company < -32768 || company > 32767)
-      throw nmrpcon::UsageError(("Código de empresa inválido: " + args.Option("empresa")).toStdString());
+    company = int(nmrpcon::IntegerOption(args, "empresa", nmrpcon::kSmallintMin, nmrpcon::kSmallintMax, company));
     if (!companies.Locate("COD_EMPR", company))
       throw std::runtime_error(QStringLiteral("No existe la empresa %1").arg(company).toStdString());
   }

@@ -21,7 +21,7 @@ const bool kLoaderInstalled = [] {
 }();
 
 int Excel(const QStringList& raw) {
-  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {});
+  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {}, {"conexion", "rtf"});
   if (args.positional.size() != 1) throw nmrpcon::UsageError("Indique el archivo de Excel.");
   const QString path = args.positional.first();
   quelvo::TExcelImport import;

@@ -58,15 +58,18 @@ void Check(const Args& args, const QStringList& valueOptions, const QStringList&
 
 Args Parse(const QStringList& raw, const QStringList& valueOptions, const QStringList& flags, int positionals,
            const char* usage) {
-  Args args = ParseArgs(raw, valueOptions);
+  Args args = ParseArgs(raw, valueOptions, flags);
   Check(args, valueOptions, flags, positionals, usage);
   return args;
 }
 
 // For commands with operations ("date add ..."): options may stand before
-// the operation's name too, so the operation is the first positional.
-Args ParseOperation(const QStringList& raw, const QStringList& valueOptions, const char* missing, QString& op) {
-  Args args = ParseArgs(raw, valueOptions);
+// the operation's name too, so the operation is the first positional. The
+// options are those of all the command's operations; each operation's
+// Check then narrows them to its own.
+Args ParseOperation(const QStringList& raw, const QStringList& valueOptions, const QStringList& flags,
+                    const char* missing, QString& op) {
+  Args args = ParseArgs(raw, valueOptions, flags);
   if (args.positional.isEmpty()) throw UsageError(missing);
   op = args.positional.takeFirst();
   return args;
@@ -171,7 +174,7 @@ int Year(const QStringList& raw) {
 
 int Date(const QStringList& raw) {
   QString op;
-  const Args a = ParseOperation(raw, {"calendar"}, "Falta la operación: add, days o elapsed", op);
+  const Args a = ParseOperation(raw, {"calendar"}, {"plus-one-day", "consol"}, "Falta la operación: add, days o elapsed", op);
   if (op == QLatin1String("add")) {
     Check(a, {"calendar"}, {"plus-one-day"}, 3, "date add N UNIDAD FECHA [--plus-one-day] [--calendar T]");
     const int16_t n = Entero16(a.positional[0]);
@@ -205,7 +208,7 @@ int Date(const QStringList& raw) {
 
 int Format(const QStringList& raw) {
   QString op;
-  const Args a = ParseOperation(raw, {}, "Falta la operación: number o date", op);
+  const Args a = ParseOperation(raw, {}, {}, "Falta la operación: number o date", op);
   if (op == QLatin1String("number")) {
     Check(a, {}, {}, 2, "format number MASCARA VALOR");
     PrintLine(quelvo::FormatFloatEx(a.positional[0], Numero(a.positional[1])));
@@ -223,7 +226,7 @@ int Format(const QStringList& raw) {
 
 int Round(const QStringList& raw) {
   QString op;
-  const Args a = ParseOperation(raw, {}, "Falta la operación: float, value o venez", op);
+  const Args a = ParseOperation(raw, {}, {}, "Falta la operación: float, value o venez", op);
   long double resultado = 0;
   if (op == QLatin1String("float")) {
     Check(a, {}, {}, 2, "round float X POTENCIA");

@@ -1,5 +1,6 @@
 // nmrpcon merge: prints the merged text of a contract's template document.
 #include <QFileInfo>
+#include <cmath>
 #include <cstdio>
 
 #include "Commands.h"
@@ -13,20 +14,25 @@ namespace {
 
 int RunMerge(const QStringList& raw) {
   const nmrpcon::Args args =
-      nmrpcon::ParseArgs(raw, {"template", "employee", "contract", "company", "database"});
+      nmrpcon::ParseArgs(raw, {"template", "employee", "contract", "company", "database"}, {});
+  if (!args.positional.isEmpty())
+    throw nmrpcon::UsageError(QStringLiteral("Argumento inesperado: %1").arg(args.positional.first()).toStdString());
   for (const char* required : {"template", "employee", "contract"})
     if (!args.Has(required))
       throw nmrpcon::UsageError(QStringLiteral("Falta la opción --%1").arg(required).toStdString());
 
+  // Each value within the range of its column (COD_TREP and COD_EMPR are
+  // 16-bit, COD_EMPL a real): a code is never cut to fit and so never
+  // names another template or company.
   bool ok = false;
   quelvo::TMergeTarget target;
-  target.templateCode = args.Option("template").toInt(&ok);
-  if (!ok) throw nmrpcon::UsageError("El código de plantilla debe ser un número entero");
+  target.templateCode =
+      int(nmrpcon::IntegerOption(args, "template", nmrpcon::kSmallintMin, nmrpcon::kSmallintMax, 0));
   target.employee = args.Option("employee").toDouble(&ok);
-  if (!ok) throw nmrpcon::UsageError("La identificación del empleado debe ser un número");
+  if (!ok || !std::isfinite(target.employee))
+    throw nmrpcon::UsageError("La identificación del empleado debe ser un número");
   target.contract = args.Option("contract");
-  target.company = qint16(args.Option("company", "1").toInt(&ok));
-  if (!ok) throw nmrpcon::UsageError("El código de empresa debe ser un número entero");
+  target.company = qint16(nmrpcon::IntegerOption(args, "company", nmrpcon::kSmallintMin, nmrpcon::kSmallintMax, 1));
 
   quelvo::TServerSettings settings = quelvo::DemoServerSettings();
   if (args.Has("database")) {

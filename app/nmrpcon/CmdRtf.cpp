@@ -2,24 +2,25 @@
 // renders before it goes to a run.
 //   rtf normalize IN.rtf OUT.rtf   the word-processor pass on a file
 //   rtf pdf IN.rtf OUT.pdf [--margins L,R,T,B]   letter pages, margins in millimetres
-#include <QFile>
 #include <QFileInfo>
 
 #include "Commands.h"
 #include "report/PdfExport.h"
 #include "report/Report.h"
+#include "util/BoundedRead.h"
 #include "util/WholeFile.h"
 
 #include "richtext/RtfNormalizer.h"
 
 namespace {
 
-QByteArray ReadInput(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw std::runtime_error(QStringLiteral("No se puede leer el archivo \"%1\": %2").arg(path, file.errorString()).toStdString());
-  return file.readAll();
-}
+// The largest document these commands read: templates with their pictures
+// are a few megabytes.
+constexpr qint64 kMaxInputBytes = qint64(64) << 20;
+
+// Only a regular file within the bound is read: a device such as /dev/zero
+// would be read until memory runs out, and a named pipe would wait forever.
+QByteArray ReadInput(const QString& path) { return quelvo::ReadRegularFile(path, kMaxInputBytes); }
 
 // The old file stays whole if writing fails (a full disk included).
 void WriteOutput(const QString& path, const QByteArray& bytes) { quelvo::WriteFileWhole(path, bytes); }
@@ -81,7 +82,7 @@ int Pdf(const nmrpcon::Args& args) {
 }
 
 int RunRtf(const QStringList& raw) {
-  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {"margins"});
+  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {"margins"}, {});
   const QString action = args.positional.value(0);
   if (action == "normalize") return Normalize(args);
   if (action == "pdf") return Pdf(args);

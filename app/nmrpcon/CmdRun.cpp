@@ -3,8 +3,13 @@
 // Accept: the documents of a template or the intake sheet for every
 // contract of a company (or the contracts and employees named), as one PDF
 // per contract, one PDF for the whole run, each contract's assembled body,
-// or the preview window.
+// or the preview window; or the mail run in batch form (--mail): each
+// contract's PDF mailed through the server, the mail log printed, --dry-run
+// writing the messages into a folder instead, --resume leaving out what the
+// server's mail journal shows as already mailed by the same template.
 #include <QDir>
+#include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <cmath>
 #include <cstdio>
@@ -15,14 +20,20 @@
 #include "Commands.h"
 #include "contracts/DNmRpcon.h"
 #include "documents/ContractSelection.h"
+#include "documents/MailDelivery.h"
 #include "documents/PdfDocuments.h"
 #include "documents/ReportRun.h"
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
+#include "process/TpvProcesoLocal.h"
 #include "report/PdfExport.h"
 #include "report/PreviewWindow.h"
 #include "report/Report.h"
+#include "screen/UMensaje.h"
 #include "server/EmbeddedServer.h"
+#include "server/MailJournal.h"
+#include "server/MailOutbox.h"
+#include "util/DateTime.h"
 #include "util/Masks.h"
 #include "util/Paths.h"
 #include "util/WholeFile.h"
@@ -41,11 +52,14 @@ struct TRunOptions {
   QStringList employees;
   bool ficha = false;
   bool preview = false;
+  bool mail = false;
+  std::optional<QString> resume;  // --resume, with its time text (empty: today)
 };
 
 TRunOptions Parse(const QStringList& raw) {
   static const QStringList valued = {"template", "company", "contract", "employee", "font-size", "notices",
-                                     "addressee", "pdf", "pdf-all", "rtf", "database"};
+                                     "addressee", "pdf", "pdf-all", "rtf", "database", "subject", "greeting",
+                                     "message", "dry-run"};
   TRunOptions o;
   for (int i = 0; i < raw.size(); ++i) {
     const QString& a = raw[i];
@@ -57,9 +71,16 @@ TRunOptions Parse(const QStringList& raw) {
       value = name.mid(eq + 1);
       name = name.left(eq);
     }
-    if (name == QLatin1String("ficha") || name == QLatin1String("preview")) {
+    if (name == QLatin1String("ficha") || name == QLatin1String("preview") || name == QLatin1String("mail")) {
       if (value) Usage(QStringLiteral("La opción --%1 no lleva valor").arg(name));
-      (name == QLatin1String("ficha") ? o.ficha : o.preview) = true;
+      (name == QLatin1String("ficha") ? o.ficha : name == QLatin1String("preview") ? o.preview : o.mail) = true;
+      continue;
+    }
+    if (name == QLatin1String("resume")) {
+      // The time is optional: a next argument that is not an option is it.
+      if (o.resume) Usage(QStringLiteral("La opción --resume se dio más de una vez"));
+      if (!value && i + 1 < raw.size() && !raw[i + 1].startsWith(QLatin1String("--"))) value = raw[++i];
+      o.resume = value.value_or(QString());
       continue;
     }
     if (!valued.contains(name)) Usage(QStringLiteral("Opción desconocida: --%1").arg(name));
@@ -137,14 +158,162 @@ QString Plural(int n, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
 }
 
+// A time of --resume: "2026-12-24", "2026-12-24 08:30[:00]" (or with "T"),
+// "24/12/2026", "24/12/2026 08:30[:00]".
+double TiempoReanudar(const QString& text) {
+  const QString t = text.trimmed();
+  for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm",
+                        "dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm"}) {
+    const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
+    if (dt.isValid()) return FromQDateTime(dt);
+  }
+  for (const char* f : {"yyyy-MM-dd", "dd/MM/yyyy"}) {
+    const QDate d = QDate::fromString(t, QString::fromLatin1(f));
+    if (d.isValid()) return FromQDate(d);
+  }
+  Usage(QStringLiteral("Hora de --resume inválida: \"%1\" (use AAAA-MM-DD [HH:MM[:SS]] o DD/MM/AAAA [HH:MM[:SS]])").arg(text));
+}
+
+QString ClaveContrato(double codEmpl, const QString& nroCont) {
+  return LiteralEntero(codEmpl) + QLatin1Char('|') + nroCont.trimmed();
+}
+
+// The message as the server would compose it, written into a folder instead
+// of being sent.
+bool EscribirMensaje(const QString& folder, const QString& empresa, const QString& ruta, const VariantArray& solicitud,
+                     QString& error) {
+  TMailMessage mail;
+  mail.fromName = empresa;
+  mail.fromAddress = QStringLiteral("no-responder@localhost");
+  for (int i : {5, 6}) {
+    const QString address = VarToStr(solicitud.value(i)).trimmed();
+    if (address.isEmpty()) continue;
+    if (!IsValidMailAddress(address)) {
+      error = QStringLiteral("La dirección de correo \"%1\" no es válida").arg(ShownAddress(address));
+      return false;
+    }
+    if (!mail.to.contains(address, Qt::CaseInsensitive)) mail.to << address;
+  }
+  if (mail.to.isEmpty()) {
+    error = QStringLiteral("El empleado no tiene dirección de correo electrónico");
+    return false;
+  }
+  const QString greeting = VarToStr(solicitud.value(2));
+  mail.subject = VarToStr(solicitud.value(3));
+  mail.body = greeting.isEmpty() ? VarToStr(solicitud.value(4)) : greeting + "\r\n\r\n" + VarToStr(solicitud.value(4));
+  mail.attachmentName = VarToStr(solicitud.value(7));
+  QFile pdf(ruta);
+  if (!pdf.open(QIODevice::ReadOnly)) throw EFileError(QStringLiteral("No se puede leer el archivo %1").arg(ruta));
+  mail.attachment = pdf.readAll();
+  WriteToOutbox(folder, ComposeMime(mail), mail.attachmentName);
+  return true;
+}
+
+// The mail run of a prepared run: texts from the options or the company's
+// saved settings, the runner's job, the mail log printed.
+int CorrerEnvio(const TRunOptions& o, TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, TProgreso& progreso) {
+  auto has = [&o](const char* n) { return o.single.contains(QString::fromLatin1(n)); };
+  auto opt = [&o](const char* n) { return o.single.value(QString::fromLatin1(n)); };
+  SDCOMConnection& conexion = *dm.Connection();
+  const qint16 company = run.Inputs().company;
+
+  QString asunto = opt("subject"), saludo = opt("greeting"), mensaje = opt("message");
+  if (!has("subject") || !has("greeting") || !has("message")) {
+    const TAjustesCorreo ajustes = LeerAjustesCorreo(conexion, company);
+    const QStringList saludos = TFrmMensaje::Saludos();
+    if (!has("subject")) asunto = ajustes.asunto;
+    if (!has("greeting"))
+      saludo = ajustes.saludo >= 0 && ajustes.saludo < saludos.size() ? saludos[ajustes.saludo] : QStringLiteral("Señor(a)");
+    if (!has("message")) mensaje = ajustes.mensaje;
+  }
+  if (asunto.trimmed().isEmpty())
+    Usage(QStringLiteral("La empresa %1 no tiene guardado un asunto de correo: indique --subject").arg(company));
+  if (mensaje.trimmed().isEmpty())
+    Usage(QStringLiteral("La empresa %1 no tiene guardado un mensaje de correo: indique --message").arg(company));
+  if (saludo.trimmed().isEmpty()) saludo = QStringLiteral("Señor(a)");
+
+  TEnvioCorreo envio;
+  envio.reportId = run.ReportId();
+  if (!o.ficha) envio.codigoPlantilla = run.Inputs().templateCode;
+
+  QSet<QString> enviados;
+  if (o.resume) {
+    const double since = o.resume->isEmpty() ? std::floor(VarToDate(conexion.Server()->BuscarFechaServidor()))
+                                              : TiempoReanudar(*o.resume);
+    for (const TMailedContract& c : MailedContracts(*conexion.Server(), company, *envio.codigoPlantilla, since))
+      enviados.insert(ClaveContrato(c.employee, c.contract));
+  }
+  int omitidos = 0;
+  if (!enviados.isEmpty())
+    envio.omitir = [&enviados, &omitidos](double codEmpl, const QString& nroCont) {
+      const bool omitir = enviados.contains(ClaveContrato(codEmpl, nroCont));
+      omitidos += omitir ? 1 : 0;
+      return omitir;
+    };
+
+  QString carpeta;
+  if (has("dry-run")) carpeta = Folder(opt("dry-run"));
+  const QString empresa = dm.QryGnEmpre->FieldByName(QStringLiteral("NOM_EMPR"))->AsString().trimmed();
+  int hechos = 0;
+  envio.enviar = [&](const QString& ruta, const VariantArray& solicitud, QString& error) {
+    const bool ok = carpeta.isEmpty() ? EnviarPorServidor(conexion, ruta, solicitud, error)
+                                      : EscribirMensaje(carpeta, empresa, ruta, solicitud, error);
+    progreso.Step(++hechos, QFileInfo(ruta).fileName());
+    return ok;
+  };
+
+  // The runner records its progress and errors under the session's user and
+  // program; a batch run has no login: the system user stands for it.
+  if (gStCodiUsua.trimmed().isEmpty()) {
+    const QString user = qEnvironmentVariable("USER").trimmed().toUpper().left(8);
+    gStCodiUsua = user.isEmpty() ? QStringLiteral("NMRPCON") : user;
+  }
+  if (gStNombProg.trimmed().isEmpty()) gStNombProg = QStringLiteral("QNmRpcon");
+  TpvProcesoLocal proceso;
+  proceso.SetConexion(&conexion);
+  bool conErrores = false;
+  proceso.OnProcesar = [&](TpvProcesoLocal& p) { ProcesarEnvioCorreo(dm, p, report, envio); };
+  proceso.OnTerminate = [&conErrores](TpvProcesoLocal&, bool pBoError, bool) { conErrores = pBoError; };
+  proceso.Init();
+  proceso.setBarraProgreso(nullptr, dm.QryNmRpcon->RecordCount(), nullptr, nullptr, nullptr, nullptr);
+  proceso.pvParams()
+      .SetParam(QStringLiteral("pStAsunto"), asunto)
+      .SetParam(QStringLiteral("pStSaludo"), saludo)
+      .SetParam(QStringLiteral("pStMensaje"), mensaje);
+  proceso.Procesar();
+
+  const QString bitacora = GuardarBitacoraCorreo(dm.gStLogEmail);
+  for (const QString& line : dm.gStLogEmail.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) nmrpcon::PrintLine(line);
+  if (omitidos > 0)
+    nmrpcon::PrintLine(QStringLiteral("%1 ya enviados antes por esta plantilla, no se repiten")
+                           .arg(Plural(omitidos, "contrato", "contratos")));
+  if (!carpeta.isEmpty()) nmrpcon::PrintLine(QStringLiteral("Mensajes escritos en %1 (no se envió ninguno)").arg(carpeta));
+  nmrpcon::PrintLine(QStringLiteral("Bitácora de correo: %1").arg(bitacora));
+  if (!conErrores) {
+    nmrpcon::PrintLine(QStringLiteral("Proceso terminado Exitosamente"));
+    return 0;
+  }
+  SClientDataSet& errores = proceso.pvLog().LogErrores().Tabla();
+  if (errores.Active())
+    for (errores.First(); !errores.Eof(); errores.Next())
+      std::fprintf(stderr, "%s\n", errores.FieldByName(QStringLiteral("Mensaje"))->AsString().toUtf8().constData());
+  nmrpcon::PrintLine(QStringLiteral("Proceso terminado con errores."));
+  return 1;
+}
+
 int RunRun(const QStringList& raw) {
   const TRunOptions o = Parse(raw);
   auto has = [&o](const char* n) { return o.single.contains(QString::fromLatin1(n)); };
   auto opt = [&o](const char* n) { return o.single.value(QString::fromLatin1(n)); };
 
   if (has("template") == o.ficha) Usage(QStringLiteral("Indique --template CODIGO o --ficha, no ambas"));
-  const int outputs = int(has("pdf")) + int(has("pdf-all")) + int(has("rtf")) + int(o.preview);
-  if (outputs != 1) Usage(QStringLiteral("Indique una salida: --pdf, --pdf-all, --rtf o --preview"));
+  const int outputs = int(has("pdf")) + int(has("pdf-all")) + int(has("rtf")) + int(o.preview) + int(o.mail);
+  if (outputs != 1) Usage(QStringLiteral("Indique una salida: --pdf, --pdf-all, --rtf, --preview o --mail"));
+  if (!o.mail && (has("subject") || has("greeting") || has("message") || has("dry-run") || o.resume))
+    Usage(QStringLiteral("Las opciones --subject, --greeting, --message, --dry-run y --resume son del envío por correo (--mail)"));
+  if (o.resume && o.ficha)
+    Usage(QStringLiteral("--resume necesita --template: el registro de correos se lleva por plantilla"));
+  if (o.resume && !o.resume->isEmpty()) TiempoReanudar(*o.resume);  // a wrong time is refused before any work
   if (o.ficha && has("rtf")) Usage(QStringLiteral("La ficha de ingreso no tiene cuerpo de documento: use --pdf, --pdf-all o --preview"));
 
   TReportRunInputs inputs;
@@ -206,6 +375,10 @@ int RunRun(const QStringList& raw) {
                              Unpadded(lista.FieldByName(QStringLiteral("NRO_CONT"))->AsString())};
     TProgreso progreso(int(contratos.size()));
 
+    if (o.mail) {
+      const int status = CorrerEnvio(o, dm, run, report, progreso);
+      return status;
+    }
     if (has("pdf")) {
       for (const TContrato& c : contratos) {
         const QString path = GenerarPdfContrato(dm, report, run.ReportId(), statement, c.codEmpl, c.nroCont, target);
@@ -232,11 +405,6 @@ int RunRun(const QStringList& raw) {
         window.exec();
       }
     }
-    // The list back on the whole selection, as a run leaves it.
-    if (has("pdf")) {
-      lista.Close();
-      lista.SetCommandText(statement);
-    }
   }
   SDCOMConnection::ReleaseDefaultServer();
 
@@ -249,5 +417,6 @@ int RunRun(const QStringList& raw) {
 
 NMRPCON_COMMAND("run", "run (--template CODIGO | --ficha) [--company N] [--contract NRO]... [--employee ID]... "
                        "[--font-size 6-14] [--notices 1-9] [--addressee TEXTO] "
-                       "(--pdf CARPETA | --pdf-all ARCHIVO | --rtf CARPETA | --preview) [--database RUTA]",
+                       "(--pdf CARPETA | --pdf-all ARCHIVO | --rtf CARPETA | --preview | --mail [--subject TEXTO] "
+                       "[--greeting TEXTO] [--message TEXTO] [--dry-run CARPETA] [--resume [HORA]]) [--database RUTA]",
                 RunRun);

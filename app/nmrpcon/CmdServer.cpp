@@ -52,9 +52,7 @@ TServerSettings SettingsFrom(const nmrpcon::Args& args) {
     s.pgDatabase = target.mid(slash + 1);
     const int colon = host.lastIndexOf(':');
     if (colon > 0) {
-      bool ok = false;
-      s.pgPort = host.mid(colon + 1).toInt(&ok);
-      if (!ok || s.pgPort < 1 || s.pgPort > 65535) throw nmrpcon::UsageError("Puerto inválido en --pg");
+      s.pgPort = int(nmrpcon::ParseInteger(host.mid(colon + 1), QStringLiteral("El puerto de --pg"), 1, 65535));
       host = host.left(colon);
     }
     s.pgHost = host;
@@ -72,7 +70,7 @@ TServerSettings SettingsFrom(const nmrpcon::Args& args) {
 }
 
 int RunSql(const QStringList& raw) {
-  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {"base", "pg", "usuario", "proveedor"});
+  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {"base", "pg", "usuario", "proveedor"}, {"demo"});
   if (args.positional.size() != 1) throw nmrpcon::UsageError("Se espera una sentencia SELECT");
   auto server = CreateEmbeddedServer(SettingsFrom(args));
   const TServerResult r =
@@ -95,7 +93,7 @@ int RunSql(const QStringList& raw) {
 }
 
 int RunFiles(const QStringList& raw) {
-  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {});
+  const nmrpcon::Args args = nmrpcon::ParseArgs(raw, {}, {});
   if (!args.positional.isEmpty()) throw nmrpcon::UsageError("Argumento inesperado");
   for (const TDemoStoredFile& f : DemoStoredFiles()) nmrpcon::PrintLine(f.serverPath + "  <-  " + f.source);
   return 0;

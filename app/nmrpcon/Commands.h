@@ -21,9 +21,25 @@ struct Args {
   }
 };
 
-// valueOptions: option names (without "--") that take a value; every other
-// "--name" is a flag. Raises UsageError on an option that lacks its value.
-Args ParseArgs(const QStringList& raw, const QStringList& valueOptions);
+// The one option parser of every subcommand. valueOptions: the option names
+// (without "--") that take a value ("--unit X" or "--unit=X"); flags: those
+// that take none. Raises UsageError on any other "--name", on an option that
+// lacks its value and on a flag given a value, so that a mistyped option is
+// never silently ignored.
+Args ParseArgs(const QStringList& raw, const QStringList& valueOptions, const QStringList& flags);
+
+// A whole number in [minimum, maximum], written in decimal digits with an
+// optional sign. Raises UsageError naming what (e.g. "--company") when the
+// text is not such a number or lies outside the range: a value is never cut
+// to fit its column (65537 in a 16-bit column would be 1).
+qint64 ParseInteger(const QString& text, const QString& what, qint64 minimum, qint64 maximum);
+
+// The option's value read by ParseInteger, or fallback when it is absent.
+qint64 IntegerOption(const Args& args, const QString& name, qint64 minimum, qint64 maximum, qint64 fallback);
+
+// The range of a 16-bit column (company and template codes).
+inline constexpr qint64 kSmallintMin = -32768;
+inline constexpr qint64 kSmallintMax = 32767;
 
 // A wrong call: the message is printed with the command's usage.
 class UsageError : public std::runtime_error {

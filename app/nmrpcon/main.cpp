@@ -24,34 +24,6 @@ void PrintLine(const QString& text) {
   std::fflush(stdout);
 }
 
-Args ParseArgs(const QStringList& raw, const QStringList& valueOptions) {
-  Args args;
-  bool optionsEnded = false;
-  for (int i = 0; i < raw.size(); ++i) {
-    const QString& a = raw[i];
-    if (optionsEnded || !a.startsWith("--")) {
-      args.positional << a;
-      continue;
-    }
-    if (a == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    QString name = a.mid(2);
-    QString value = "1";
-    int eq = name.indexOf('=');
-    if (eq >= 0) {
-      value = name.mid(eq + 1);
-      name = name.left(eq);
-    } else if (valueOptions.contains(name)) {
-      if (i + 1 >= raw.size()) throw UsageError(("Falta el valor de la opción --" + name).toStdString());
-      value = raw[++i];
-    }
-    args.options.insert(name, value);
-  }
-  return args;
-}
-
 }  // namespace nmrpcon
 
 static void PrintError(const QString& text) {

@@ -75,7 +75,19 @@ QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId i
   SClientDataSet& lista = *dm.QryNmRpcon;
   lista.Close();
   lista.SetCommandText(SentenciaContrato(statement, codEmpl, nroCont));
-  lista.Open();
+  {
+    // The preparation's first move loads the contract again and builds its
+    // body: building it on opening as well would only be thrown away.
+    const bool active = dm.gBoEjecutandoPlantilla;
+    dm.gBoEjecutandoPlantilla = false;
+    try {
+      lista.Open();
+    } catch (...) {
+      dm.gBoEjecutandoPlantilla = active;
+      throw;
+    }
+    dm.gBoEjecutandoPlantilla = active;
+  }
   if (lista.IsEmpty())
     throw EReportRunError(QStringLiteral("El contrato %1 del empleado %2 no está en la selección.")
                               .arg(Unpadded(nroCont), LiteralEntero(codEmpl)));

@@ -15,6 +15,7 @@
 #include "library/QueryHelpers.h"
 #include "report/Report.h"
 #include "richtext/Pictures.h"
+#include "merge/MergeText.h"
 #include "richtext/RtfEscape.h"
 #include "util/FileTransfer.h"
 #include "util/Masks.h"
@@ -317,7 +318,7 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
   SClientDataSet& avisos = *dm.CdsCuepoRpt2;
   const int notices = mInputs.notices;
 
-  // 1. Default dates from the contract on which the list stands.
+  // Default dates from the contract on which the list stands.
   if (lista.Active() && !lista.IsEmpty()) {
     const double ingreso = DateOf(lista, QStringLiteral("FEC_INGR"));
     if (ingreso != 0.0) {
@@ -327,15 +328,15 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
       dm.gStfecrvec = DateTimeToStr(respuesta);
     }
   }
-  // 2. The margins of the nine notice pages.
+  // The margins of the nine notice pages.
   AjustarPaginas(report, 9);
-  // 3. No notice page beyond the first is filled yet.
+  // No notice page beyond the first is filled yet.
   for (int n = 2; n <= 9; ++n) dm.gBoPage(n) = false;
   TFiltroAviso filtro(avisos);
   filtro.Off();
   avisos.EmptyDataSet();
 
-  // 4. The contracts of the list, read apart so that the list does not move.
+  // The contracts of the list, read apart so that the list does not move.
   SClientDataSet temporal(QStringLiteral("CdsTemporal"), nullptr);
   temporal.SetRemoteServer(dm.Connection());
   temporal.SetProviderName(lista.ProviderName());
@@ -348,11 +349,11 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
   temporal.Open();
 
   SClientDataSet& empresa = *dm.QryGnEmpre;
-  const QString direccion = richtext::EscapeRtf(Unpadded(empresa, QStringLiteral("DIR_EMPR")));
-  const QString telefono = richtext::EscapeRtf(Unpadded(empresa, QStringLiteral("TEL_EMPR")));
+  const QString direccion = Unpadded(empresa, QStringLiteral("DIR_EMPR"));
+  const QString telefono = Unpadded(empresa, QStringLiteral("TEL_EMPR"));
   const QString kFecevec = QStringLiteral("<<fecevec>>");
 
-  // 5. The notices of each contract.
+  // The notices of each contract.
   for (temporal.First(); !temporal.Eof(); temporal.Next()) {
     const double codEmpl = temporal.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat();
     const QString nroCont = Unpadded(temporal, QStringLiteral("NRO_CONT"));
@@ -371,14 +372,14 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
     double aviso = FechaAviso(DateOf(temporal, QStringLiteral("FEC_VENC")));
     const int paso = PasoMesesAviso(respuesta, DateOf(venc, QStringLiteral("fec_cont")));
 
-    const QString nombre = richtext::EscapeRtf(UpperText(Text(temporal, QStringLiteral("NOM_EMPL")).trimmed()));
-    const QString apellido = richtext::EscapeRtf(UpperText(Text(temporal, QStringLiteral("APE_EMPL")).trimmed()));
-    const QString codigo = richtext::EscapeRtf(FormatFloat(QStringLiteral("#.###"), codEmpl));
+    const QString nombre = UpperText(Text(temporal, QStringLiteral("NOM_EMPL")).trimmed());
+    const QString apellido = UpperText(Text(temporal, QStringLiteral("APE_EMPL")).trimmed());
+    const QString codigo = FormatFloat(QStringLiteral("#.###"), codEmpl);
     const QString cargoGuardado = Unpadded(temporal, QStringLiteral("NOM_CARG"));
-    const QString cargo = richtext::EscapeRtf(
+    const QString cargo =
         UpperText(cargoGuardado.trimmed()).startsWith(QStringLiteral("CONDUCTOR")) && dm.gBoDigiQ0000084
             ? QStringLiteral("CONDUCTOR")
-            : cargoGuardado);
+            : cargoGuardado;
 
     for (int n = 1; n <= notices; ++n) {
       if (n > 1) {
@@ -388,10 +389,10 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
         aviso = MonthsLater(paso, aviso);
       }
       QString texto = mTexto;
-      auto replace = [&texto](const QString& ph, const QString& value) {
-        texto.replace(ph, value, Qt::CaseInsensitive);
-      };
-      if (texto.contains(kFecevec)) replace(kFecevec, richtext::EscapeRtf(ShortDate(aviso)));
+      // Values go in through the merge's one inserter: escaped, 7-bit in the
+      // template's code page, line breaks as rich-text line breaks.
+      auto replace = [&texto](const QString& ph, const QString& value) { texto = merge::ReplaceValue(texto, ph, value); };
+      if (texto.contains(kFecevec)) replace(kFecevec, ShortDate(aviso));
       replace(QStringLiteral("<<nomempl>>"), nombre);
       replace(QStringLiteral("<<apeempl>>"), apellido);
       replace(QStringLiteral("<<codempl>>"), codigo);
@@ -399,8 +400,8 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
       replace(QStringLiteral("<<dirempr>>"), direccion);
       const QString marks = n == 1 ? QString() : n <= 4 ? QStringLiteral("\\par\\par\\par\\par\\par")
                                                         : QStringLiteral("\\par\\par\\par\\par\\par\\par");
-      replace(QStringLiteral("<<telempr>>"), telefono + marks);
-      replace(QStringLiteral("<<fecrvec>>"), richtext::EscapeRtf(ShortDate(respuesta)));
+      texto = merge::ReplaceFragment(texto, QStringLiteral("<<telempr>>"), richtext::EscapeRtf(telefono) + marks);
+      replace(QStringLiteral("<<fecrvec>>"), ShortDate(respuesta));
       avisos.FieldByName(QStringLiteral("CUE_REPT%1").arg(n))->SetAsString(texto);
       avisos.Post();
       if (n > 1) {
@@ -411,7 +412,7 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
   }
   temporal.Close();
 
-  // 6. Each contract's notices merged with its own data: every move of the
+  // Each contract's notices merged with its own data: every move of the
   // list loads that contract. The notices carry the template's pictures as
   // the document body does, instead of their bare paths.
   const bool pictures = TieneImagenes(dm);

@@ -18,13 +18,17 @@
 // read as such when they are not valid UTF-8.
 #include <QDate>
 #include <QFile>
+#include <QHash>
 #include <QStringDecoder>
 #include <QTime>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <QRegularExpression>
+#include <limits>
 #include <cmath>
 
 #include "host/ClientDataSet.h"
+#include "util/BoundedRead.h"
 #include "util/Errors.h"
 #include "util/WholeFile.h"
 
@@ -48,7 +52,15 @@ QString TypeName(TFieldType t) {
   return QStringLiteral("string");
 }
 
+// Days of the first and the day after the last date a packet can carry
+// (1 January 0001 to 31 December 9999).
+constexpr double kFirstPacketDay = -693593.0;
+constexpr double kEndPacketDay = 2958466.0;
+
+// The text of a date-time, or a null text when the value lies outside the
+// dates a packet can carry (such a value could be written but never read).
 QString DateTimeText(double days, bool dateOnly) {
+  if (!std::isfinite(days) || days < kFirstPacketDay || days >= kEndPacketDay) return QString();
   const double whole = std::floor(days);
   QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));
   qint64 ms = std::llround((days - whole) * 86400000.0);
@@ -56,6 +68,7 @@ QString DateTimeText(double days, bool dateOnly) {
     d = d.addDays(1);
     ms -= 86400000;
   }
+  if (!d.isValid() || d.year() < 1 || d.year() > 9999) return QString();
   QString text = d.toString(QStringLiteral("yyyyMMdd"));
   if (dateOnly) return text;
   QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms));
@@ -63,48 +76,52 @@ QString DateTimeText(double days, bool dateOnly) {
          QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
 }
 
-// "20140131", "20140131T10:11:12000", "20140131T10:11:12", "10:11:12000" (time only).
+// "20140131", "20140131T10:11:12000", "20140131T10:11:12", "10:11:12000"
+// (time only), "2014-01-31". Every part must lie in its range: an hour of
+// 2147483647 is a damaged value, not a date far in the future.
 bool ParseDateTimeText(const QString& text, double& days) {
   static const QDate kEpoch(1899, 12, 30);
+  // hours:minutes[:seconds[[.]fraction]]; the fraction's first three digits
+  // are the milliseconds.
+  static const QRegularExpression timeForm(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.?(\\d{1,9}))?)?$"));
   QString s = text.trimmed();
   QString datePart = s, timePart;
   const int tpos = int(s.indexOf(QLatin1Char('T')));
   if (tpos >= 0) {
     datePart = s.left(tpos);
     timePart = s.mid(tpos + 1);
+    if (datePart.isEmpty() || timePart.isEmpty()) return false;
   } else if (s.contains(QLatin1Char(':'))) {
     datePart.clear();
     timePart = s;
   }
+  if (datePart.isEmpty() && timePart.isEmpty()) return false;
   double result = 0;
   if (!datePart.isEmpty()) {
     QDate d = QDate::fromString(datePart, QStringLiteral("yyyyMMdd"));
     if (!d.isValid()) d = QDate::fromString(datePart, QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid()) return false;
+    if (!d.isValid() || d.year() < 1 || d.year() > 9999) return false;
     result = double(kEpoch.daysTo(d));
   }
   if (!timePart.isEmpty()) {
-    QStringList parts = timePart.split(QLatin1Char(':'));
-    if (parts.size() < 2) return false;
-    bool ok1 = false, ok2 = false, ok3 = true;
-    const int h = parts[0].toInt(&ok1);
-    const int m = parts[1].toInt(&ok2);
-    int sec = 0, msec = 0;
-    if (parts.size() > 2) {
-      QString sp = parts[2];
-      sec = sp.left(2).toInt(&ok3);
-      if (sp.size() > 2) {
-        QString frac = sp.mid(2);
-        if (frac.startsWith(QLatin1Char('.'))) frac = frac.mid(1);
-        msec = frac.left(3).leftJustified(3, QLatin1Char('0')).toInt();
-      }
-    }
-    if (!ok1 || !ok2 || !ok3) return false;
-    result += (h * 3600000.0 + m * 60000.0 + sec * 1000.0 + msec) / 86400000.0;
+    const QRegularExpressionMatch m = timeForm.match(timePart);
+    if (!m.hasMatch()) return false;
+    const int h = m.captured(1).toInt();
+    const int min = m.captured(2).toInt();
+    const int sec = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    const int msec = m.captured(4).isEmpty() ? 0 : m.captured(4).left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    if (h > 23 || min > 59 || sec > 59) return false;
+    result += (h * 3600000.0 + min * 60000.0 + sec * 1000.0 + msec) / 86400000.0;
   }
   days = result;
   return true;
 }
+
+// The widest text field a packet may declare, in characters.
+constexpr int kMaxPacketWidth = 32767;
+
+// The largest packet file that is read.
+constexpr qint64 kMaxPacketBytes = qint64(128) << 20;
 
 struct PacketField {
   QString name;
@@ -114,20 +131,41 @@ struct PacketField {
   bool dateOnly = false;
   bool wide = false;  // memo stored as UTF-16
   bool timeOnly = false;
+  qint64 minimum = 0, maximum = 0;  // the range of an integer type
 };
 
 bool ParseType(const QString& fieldtype, const QString& subtype, int width, PacketField& f) {
   const QString t = fieldtype.toLower();
   const QString st = subtype.toLower();
   f.size = 0;
-  if (t == QLatin1String("i1") || t == QLatin1String("ui1") || t == QLatin1String("i2") || t == QLatin1String("ui2")) {
-    f.type = TFieldType::ftSmallint;
-  } else if (t == QLatin1String("i4") || t == QLatin1String("ui4")) {
-    f.type = st == QLatin1String("autoinc") ? TFieldType::ftInteger : TFieldType::ftInteger;
-  } else if (t == QLatin1String("i8") || t == QLatin1String("ui8")) {
-    f.type = TFieldType::ftLargeint;
-  } else if (t == QLatin1String("r8") || t == QLatin1String("r4") || t == QLatin1String("fixed") ||
-             t == QLatin1String("fixedfmt") || t == QLatin1String("bcd")) {
+  // Each integer type holds only its own range: a value outside it is a
+  // damaged packet, never a number cut to fit.
+  struct IntegerType {
+    const char* name;
+    TFieldType type;
+    qint64 minimum, maximum;
+  };
+  static const IntegerType kIntegers[] = {
+      {"i1", TFieldType::ftSmallint, -128, 127},
+      {"ui1", TFieldType::ftSmallint, 0, 255},
+      {"i2", TFieldType::ftSmallint, -32768, 32767},
+      {"ui2", TFieldType::ftInteger, 0, 65535},  // wider than a 16-bit field
+
+      {"i4", TFieldType::ftInteger, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()},
+      {"ui4", TFieldType::ftLargeint, 0, std::numeric_limits<quint32>::max()},
+      {"i8", TFieldType::ftLargeint, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()},
+      {"ui8", TFieldType::ftLargeint, 0, std::numeric_limits<qint64>::max()},
+  };
+  for (const IntegerType& it : kIntegers) {
+    if (t == QLatin1String(it.name)) {
+      f.type = it.type;
+      f.minimum = it.minimum;
+      f.maximum = it.maximum;
+      return true;
+    }
+  }
+  if (t == QLatin1String("r8") || t == QLatin1String("r4") || t == QLatin1String("fixed") ||
+      t == QLatin1String("fixedfmt") || t == QLatin1String("bcd")) {
     f.type = TFieldType::ftFloat;
   } else if (t == QLatin1String("datetime") || t == QLatin1String("sqldatetime")) {
     f.type = TFieldType::ftDateTime;
@@ -160,18 +198,18 @@ Variant ParseValue(const PacketField& f, const QString& text, bool& ok) {
   ok = true;
   switch (f.type) {
     case TFieldType::ftSmallint:
-    case TFieldType::ftInteger: {
-      int v = text.trimmed().toInt(&ok);
-      return v;
-    }
+    case TFieldType::ftInteger:
     case TFieldType::ftLargeint: {
-      qint64 v = text.trimmed().toLongLong(&ok);
-      return QVariant::fromValue<qint64>(v);
+      const qint64 v = text.trimmed().toLongLong(&ok);
+      ok = ok && v >= f.minimum && v <= f.maximum;
+      if (f.type == TFieldType::ftLargeint) return QVariant::fromValue<qint64>(v);
+      return int(ok ? v : 0);
     }
     case TFieldType::ftFloat: {
       QString t = text.trimmed();
       double v = t.toDouble(&ok);
       if (!ok) v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+      ok = ok && std::isfinite(v);  // a packet carries no infinity or NaN
       return v;
     }
     case TFieldType::ftDateTime: {
@@ -208,16 +246,25 @@ Variant ParseValue(const PacketField& f, const QString& text, bool& ok) {
   return text;
 }
 
-QString ValueText(const TField& f, const Variant& v) {
+// The text of a value as a packet stores it; ok is false for a value that a
+// packet cannot carry (a date outside the years 1 to 9999, an infinite number).
+QString ValueText(const TField& f, const Variant& v, bool& ok) {
+  ok = true;
   switch (f.DataType()) {
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint:
       return QString::number(VarToInt64(v));
-    case TFieldType::ftFloat:
-      return QString::number(VarToDouble(v), 'g', 17);
-    case TFieldType::ftDateTime:
-      return DateTimeText(VarToDate(v), false);
+    case TFieldType::ftFloat: {
+      const double d = VarToDouble(v);
+      ok = std::isfinite(d);
+      return QString::number(d, 'g', 17);
+    }
+    case TFieldType::ftDateTime: {
+      const QString text = DateTimeText(VarToDate(v), false);
+      ok = !text.isNull();
+      return text;
+    }
     case TFieldType::ftBoolean:
       return VarToBool(v) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case TFieldType::ftString:
@@ -231,11 +278,22 @@ QString ValueText(const TField& f, const Variant& v) {
   return VarToStr(v);
 }
 
-// Decodes packet bytes: the declared encoding when there is one, else UTF-8,
-// else the Windows code page of the suite's installations.
-QString DecodePacket(const QByteArray& bytes) {
-  const QByteArray head = bytes.left(200).toLower();
-  if (head.contains("encoding=")) return QString();  // let the XML reader honour it
+// The text of packet bytes: decoded by the encoding the XML declaration
+// names when there is one (UTF-8 when the name is unknown; the declaration is
+// then dropped, as it no longer matches the decoded text), else as UTF-8,
+// else in the Windows code page of the suite's installations, in which
+// packets saved by the suite on Windows carry their 8-bit text.
+QString PacketText(const QByteArray& bytes) {
+  static const QRegularExpression declared(QStringLiteral("encoding\\s*=\\s*([\"'])([A-Za-z0-9._:-]{1,40})\\1"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = declared.match(QString::fromLatin1(bytes.left(200)));
+  if (m.hasMatch()) {
+    QStringDecoder named(m.captured(2).toLatin1().constData());
+    QString text = named.isValid() ? named.decode(bytes) : QString::fromUtf8(bytes);
+    const qsizetype end = text.indexOf(QLatin1String("?>"));
+    if (text.startsWith(QLatin1String("<?xml")) && end > 0) text = text.mid(end + 2);
+    return text;
+  }
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString s = utf8.decode(bytes);
   if (!utf8.hasError()) return s;
@@ -263,8 +321,12 @@ QString SClientDataSet::XMLData() const {
     w.writeAttribute(QStringLiteral("attrname"), f->FieldName());
     w.writeAttribute(QStringLiteral("fieldtype"), TypeName(f->DataType()));
     if (f->Required()) w.writeAttribute(QStringLiteral("required"), QStringLiteral("true"));
-    if (f->DataType() == TFieldType::ftString || f->DataType() == TFieldType::ftFixedChar)
+    // A text of no stated width is written 255 wide; a fixed-width one keeps
+    // its own width, none included: 255 would pad its values on the next load.
+    if (f->DataType() == TFieldType::ftString)
       w.writeAttribute(QStringLiteral("WIDTH"), QString::number(f->Size() > 0 ? f->Size() : 255));
+    if (f->DataType() == TFieldType::ftFixedChar && f->Size() > 0)
+      w.writeAttribute(QStringLiteral("WIDTH"), QString::number(f->Size()));
     if (f->DataType() == TFieldType::ftFixedChar) w.writeAttribute(QStringLiteral("SUBTYPE"), QStringLiteral("FixedChar"));
     if (f->DataType() == TFieldType::ftMemo) {
       w.writeAttribute(QStringLiteral("SUBTYPE"), QStringLiteral("Text"));
@@ -284,7 +346,14 @@ QString SClientDataSet::XMLData() const {
     for (const TField* f : stored) {
       const Variant& v = row.values.value(f->Index());
       if (VarIsEmptyOrNull(v)) continue;
-      w.writeAttribute(f->FieldName(), ValueText(*f, v));
+      bool ok = true;
+      const QString text = ValueText(*f, v, ok);
+      // Written as it stands, such a value would make a packet that never
+      // loads again.
+      if (!ok)
+        Fail(QStringLiteral("El valor del campo '%1' no se puede guardar en un paquete de datos: %2")
+                 .arg(f->FieldName(), VarToStr(v)));
+      w.writeAttribute(f->FieldName(), text);
     }
   }
   w.writeEndElement();  // ROWDATA
@@ -296,20 +365,30 @@ QString SClientDataSet::XMLData() const {
 void SClientDataSet::SetXMLData(const QString& xml) {
   QXmlStreamReader r(xml);
   QVector<PacketField> fields;
+  QHash<QString, int> fieldIndex;  // case-folded name -> index in fields
   QVector<QVector<Variant>> rows;
-  bool sawPacket = false, inFields = false, inRows = false;
+  // The field list comes once, before the rows: every row is as wide as the
+  // list, and a list that grew after a row would leave that row too short.
+  bool sawPacket = false, inFields = false, inRows = false, sawFields = false, sawRows = false;
   while (!r.atEnd()) {
     r.readNext();
     if (r.isStartElement()) {
       const QString tag = r.name().toString().toUpper();
-      if (tag == QLatin1String("DATAPACKET")) sawPacket = true;
-      else if (tag == QLatin1String("FIELDS")) inFields = true;
-      else if (tag == QLatin1String("ROWDATA")) inRows = true;
-      else if (tag == QLatin1String("FIELD") && inFields) {
+      if (tag == QLatin1String("DATAPACKET")) {
+        sawPacket = true;
+      } else if (tag == QLatin1String("FIELDS")) {
+        if (sawFields) Fail(QStringLiteral("Paquete de datos inválido: tiene más de una lista de campos"));
+        if (sawRows) Fail(QStringLiteral("Paquete de datos inválido: la lista de campos está después de las filas"));
+        inFields = sawFields = true;
+      } else if (tag == QLatin1String("ROWDATA")) {
+        inRows = sawRows = true;
+      } else if (tag == QLatin1String("FIELD") && inFields) {
         PacketField f;
         const auto a = r.attributes();
         f.name = a.value(QStringLiteral("attrname")).toString();
         if (f.name.isEmpty()) Fail(QStringLiteral("Paquete de datos inválido: un campo no tiene nombre"));
+        if (fieldIndex.contains(f.name.toCaseFolded()))
+          Fail(QStringLiteral("Paquete de datos inválido: el campo '%1' está repetido").arg(f.name));
         QString width;
         QString subtype;
         for (const QXmlStreamAttribute& at : a) {
@@ -319,9 +398,14 @@ void SClientDataSet::SetXMLData(const QString& xml) {
           else if (n.compare(QLatin1String("required"), Qt::CaseInsensitive) == 0)
             f.required = at.value().toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         }
+        bool widthOk = true;
+        const int widthValue = width.isEmpty() ? 0 : width.trimmed().toInt(&widthOk);
+        if (!widthOk || widthValue < 0 || widthValue > kMaxPacketWidth)
+          Fail(QStringLiteral("Paquete de datos inválido: ancho '%1' del campo '%2'").arg(width, f.name));
         const QString type = a.value(QStringLiteral("fieldtype")).toString();
-        if (!ParseType(type, subtype, width.toInt(), f))
+        if (!ParseType(type, subtype, widthValue, f))
           Fail(QStringLiteral("Paquete de datos inválido: tipo '%1' desconocido en el campo '%2'").arg(type, f.name));
+        fieldIndex.insert(f.name.toCaseFolded(), int(fields.size()));
         fields << f;
       } else if (tag == QLatin1String("ROW") && inRows) {
         const auto a = r.attributes();
@@ -334,9 +418,7 @@ void SClientDataSet::SetXMLData(const QString& xml) {
             rowState = at.value().toInt();
             continue;
           }
-          int idx = -1;
-          for (int i = 0; i < fields.size(); ++i)
-            if (fields[i].name.compare(n, Qt::CaseInsensitive) == 0) idx = i;
+          const int idx = fieldIndex.value(n.toCaseFolded(), -1);
           if (idx < 0) continue;
           bool ok = true;
           values[idx] = ParseValue(fields[idx], at.value().toString(), ok);
@@ -363,8 +445,6 @@ void SClientDataSet::SetXMLData(const QString& xml) {
   if (r.hasError()) Fail(QStringLiteral("Paquete de datos inválido: %1 (línea %2)").arg(r.errorString()).arg(r.lineNumber()));
   if (!sawPacket) Fail(QStringLiteral("Paquete de datos inválido: falta DATAPACKET"));
 
-  // Nothing has changed so far: a bad packet leaves the dataset as it was.
-  if (Active()) Close();
   TServerResult result;
   for (const PacketField& pf : fields) {
     TServerField sf;
@@ -373,7 +453,16 @@ void SClientDataSet::SetXMLData(const QString& xml) {
     sf.size = pf.size;
     result.fields << sf;
   }
-  result.rows = rows;
+  result.rows = std::move(rows);
+  // A dataset with its own field list takes only a packet that holds each of
+  // its data fields.
+  if (mDefinedFields)
+    for (const auto& f : mFields)
+      if (f->FieldKind() == TFieldKind::fkData && result.FieldIndex(f->FieldName()) < 0)
+        Fail(QStringLiteral("Paquete de datos inválido: falta el campo '%1'").arg(f->FieldName()));
+
+  // Nothing has changed so far: a bad packet leaves the dataset as it was.
+  if (Active()) Close();
   const bool hadList = mDefinedFields;
   OpenWithResult(result);
   if (!hadList) {
@@ -393,29 +482,13 @@ void SClientDataSet::SaveToFile(const QString& fileName) const {
 }
 
 void SClientDataSet::LoadFromFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    Fail(QStringLiteral("No se pudo leer el archivo %1: %2").arg(fileName, file.errorString()));
-  const QByteArray bytes = file.readAll();
-  QString text = DecodePacket(bytes);
-  if (text.isNull()) {
-    // A declared encoding: decode by it.
-    const QByteArray head = bytes.left(200).toLower();
-    int e = int(head.indexOf("encoding="));
-    QByteArray enc;
-    if (e >= 0) {
-      int q1 = e + 9;
-      char quote = head.at(q1);
-      int q2 = int(head.indexOf(quote, q1 + 1));
-      enc = bytes.mid(q1 + 1, q2 - q1 - 1);
-    }
-    QStringDecoder named(enc.constData());
-    text = named.isValid() ? named.decode(bytes) : QString::fromUtf8(bytes);
-    // The declaration no longer matches the decoded text; drop it.
-    const qsizetype end = text.indexOf(QLatin1String("?>"));
-    if (text.startsWith(QLatin1String("<?xml")) && end > 0) text = text.mid(end + 2);
+  QByteArray bytes;
+  try {
+    bytes = ReadRegularFile(fileName, kMaxPacketBytes);
+  } catch (const EFileError& e) {
+    Fail(e.Message());
   }
-  SetXMLData(text);
+  SetXMLData(PacketText(bytes));
 }
 
 }  // namespace quelvo

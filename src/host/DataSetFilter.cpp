@@ -1,7 +1,6 @@
 // Parser and evaluator of dataset filter expressions.
 #include "host/DataSetFilter.h"
 
-#include <QRegularExpression>
 #include <cmath>
 #include <vector>
 
@@ -139,9 +138,14 @@ struct Operand {
   Variant value;  // literal
 };
 
+// And and Or hold all their terms in one list ("A OR B OR C" is one node of
+// three), so a long chain of terms is a wide tree, never a deep one: parsing,
+// evaluating and freeing an expression recurse only as deep as its
+// parentheses and NOTs, which are bounded.
 struct TFilterNode {
   NodeKind kind = NodeKind::Compare;
-  std::unique_ptr<TFilterNode> left, right;
+  std::vector<std::unique_ptr<TFilterNode>> terms;  // And, Or
+  std::unique_ptr<TFilterNode> left;                // Not
   Operand a, b;
   std::vector<Operand> list;
   QString op;
@@ -163,35 +167,43 @@ class Parser {
   const Token& Peek() const { return t[p]; }
   Token Take() { return t[p++]; }
 
-  std::unique_ptr<TFilterNode> ParseOr() {
-    auto left = ParseAnd();
-    while (Peek().kind == Tok::Or) {
-      Take();
-      auto node = std::make_unique<TFilterNode>();
-      node->kind = NodeKind::Or;
-      node->left = std::move(left);
-      node->right = ParseAnd();
-      left = std::move(node);
-    }
-    return left;
-  }
+  // Parentheses and NOTs nest at most this deep.
+  static constexpr int kMaxNesting = 64;
 
-  std::unique_ptr<TFilterNode> ParseAnd() {
-    auto left = ParseNot();
-    while (Peek().kind == Tok::And) {
-      Take();
-      auto node = std::make_unique<TFilterNode>();
-      node->kind = NodeKind::And;
-      node->left = std::move(left);
-      node->right = ParseNot();
-      left = std::move(node);
+  // One level deeper for the life of the object; too deep is an error.
+  class Nested {
+   public:
+    Nested(Parser& parser, int pos) : mParser(parser) {
+      if (++mParser.depth > kMaxNesting)
+        Bad(QStringLiteral("demasiados niveles de paréntesis o NOT (el máximo es %1)").arg(kMaxNesting), pos);
     }
-    return left;
+    ~Nested() { --mParser.depth; }
+
+   private:
+    Parser& mParser;
+  };
+
+  std::unique_ptr<TFilterNode> ParseOr() { return ParseChain(Tok::Or, NodeKind::Or, &Parser::ParseAnd); }
+
+  std::unique_ptr<TFilterNode> ParseAnd() { return ParseChain(Tok::And, NodeKind::And, &Parser::ParseNot); }
+
+  // term { joiner term }: one node holding every term, or the term alone.
+  std::unique_ptr<TFilterNode> ParseChain(Tok joiner, NodeKind kind, std::unique_ptr<TFilterNode> (Parser::*term)()) {
+    auto first = (this->*term)();
+    if (Peek().kind != joiner) return first;
+    auto node = std::make_unique<TFilterNode>();
+    node->kind = kind;
+    node->terms.push_back(std::move(first));
+    while (Peek().kind == joiner) {
+      Take();
+      node->terms.push_back((this->*term)());
+    }
+    return node;
   }
 
   std::unique_ptr<TFilterNode> ParseNot() {
     if (Peek().kind == Tok::Not) {
-      Take();
+      const Nested nested(*this, Take().pos);
       auto node = std::make_unique<TFilterNode>();
       node->kind = NodeKind::Not;
       node->left = ParseNot();
@@ -225,7 +237,7 @@ class Parser {
 
   std::unique_ptr<TFilterNode> ParsePrimary() {
     if (Peek().kind == Tok::LParen) {
-      Take();
+      const Nested nested(*this, Take().pos);
       auto node = ParseOr();
       if (Peek().kind != Tok::RParen) Bad(QStringLiteral("falta ')'"), Peek().pos);
       Take();
@@ -288,6 +300,7 @@ class Parser {
 
   std::vector<Token> t;
   size_t p = 0;
+  int depth = 0;
 };
 
 Variant ValueOfOperand(const Operand& o, const TFilterExpression::ValueOf& valueOf) {
@@ -301,6 +314,31 @@ Variant ValueOfOperand(const Operand& o, const TFilterExpression::ValueOf& value
 QString TrimRight(QString s) {
   while (s.endsWith(QLatin1Char(' '))) s.chop(1);
   return s;
+}
+
+// SQL LIKE over the whole text: "%" stands for any run of characters, "_"
+// for any one character, every other character for itself. Matched with one
+// way back (to just after the last "%"), so the time is at most the product
+// of the two lengths whatever the pattern; a pattern such as "%%%%%%x" run
+// through a backtracking regular expression takes exponential time.
+bool LikeMatches(QStringView text, QStringView pattern) {
+  qsizetype t = 0, p = 0, starAt = -1, starText = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == u'%') {
+      starAt = p++;
+      starText = t;
+    } else if (p < pattern.size() && (pattern[p] == u'_' || pattern[p] == text[t])) {
+      ++t;
+      ++p;
+    } else if (starAt >= 0) {
+      p = starAt + 1;
+      t = ++starText;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == u'%') ++p;
+  return p == pattern.size();
 }
 
 // -1, 0, 1; `comparable` false when the values cannot be ordered.
@@ -335,9 +373,13 @@ int Compare(const Variant& a, const Variant& b, bool& comparable) {
 bool Eval(const TFilterNode& n, const TFilterExpression::ValueOf& valueOf) {
   switch (n.kind) {
     case NodeKind::And:
-      return Eval(*n.left, valueOf) && Eval(*n.right, valueOf);
+      for (const auto& term : n.terms)
+        if (!Eval(*term, valueOf)) return false;
+      return true;
     case NodeKind::Or:
-      return Eval(*n.left, valueOf) || Eval(*n.right, valueOf);
+      for (const auto& term : n.terms)
+        if (Eval(*term, valueOf)) return true;
+      return false;
     case NodeKind::Not:
       return !Eval(*n.left, valueOf);
     case NodeKind::IsNull:
@@ -347,14 +389,7 @@ bool Eval(const TFilterNode& n, const TFilterExpression::ValueOf& valueOf) {
     case NodeKind::Like: {
       Variant a = ValueOfOperand(n.a, valueOf), b = ValueOfOperand(n.b, valueOf);
       if (VarIsEmptyOrNull(a) || VarIsEmptyOrNull(b)) return false;
-      QString pattern;
-      for (const QChar ch : VarToStr(b)) {
-        if (ch == QLatin1Char('%')) pattern += QLatin1String(".*");
-        else if (ch == QLatin1Char('_')) pattern += QLatin1Char('.');
-        else pattern += QRegularExpression::escape(QString(ch));
-      }
-      QRegularExpression re(QLatin1Char('^') + pattern + QLatin1Char('$'), QRegularExpression::DotMatchesEverythingOption);
-      return re.match(TrimRight(VarToStr(a))).hasMatch();
+      return LikeMatches(TrimRight(VarToStr(a)), VarToStr(b));
     }
     case NodeKind::In: {
       Variant a = ValueOfOperand(n.a, valueOf);

@@ -40,15 +40,56 @@ struct TMeasuredBand {
   std::vector<TPlacedView> views;
 };
 
-// Where a rich document may be cut: line extents and forced page breaks.
-struct TCutMap {
-  std::vector<std::pair<double, double>> lines;  // top, bottom, sorted by bottom
-  std::vector<std::pair<double, double>> rows;   // table rows, kept whole where they fit
-  std::vector<double> breaks;                    // sorted
-  std::vector<double> candidates;                // where a cut may fall: line ends, row edges; sorted
+// Spans (top, bottom) of a document sorted by bottom, with the lowest top of
+// each suffix, so that whether any span crosses a position is one binary
+// search: the spans that end below it are a suffix, and one of them crosses
+// it when that suffix starts above it.
+class TSpans {
+ public:
+  void Add(double top, double bottom) { mSpans.emplace_back(top, bottom); }
+  bool Empty() const { return mSpans.empty(); }
+
+  void Finish() {
+    std::sort(mSpans.begin(), mSpans.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    mLowestTop.assign(mSpans.size(), 0);
+    double lowest = 1e300;
+    for (size_t i = mSpans.size(); i-- > 0;) {
+      lowest = std::min(lowest, mSpans[i].first);
+      mLowestTop[i] = lowest;
+    }
+  }
+
+  // Whether a span begins above c and ends below it.
+  bool Crosses(double c) const {
+    const auto it = std::upper_bound(mSpans.begin(), mSpans.end(), c + kEpsilon,
+                                     [](double value, const auto& span) { return value < span.second; });
+    return it != mSpans.end() && mLowestTop[size_t(it - mSpans.begin())] < c - kEpsilon;
+  }
+
+  const std::vector<std::pair<double, double>>& All() const { return mSpans; }
+
+ private:
+  std::vector<std::pair<double, double>> mSpans;
+  std::vector<double> mLowestTop;
 };
 
-void CollectTableRows(const QTextDocument& doc, QTextFrame* frame, std::vector<std::pair<double, double>>& rows) {
+// Where a rich document may be cut: line extents and forced page breaks.
+// Built once per document; every look-up is a binary search, so that laying
+// out a document of many pages takes time in proportion to its length.
+struct TCutMap {
+  TSpans lines;                    // line extents
+  TSpans rows;                     // table rows, kept whole where they fit
+  std::vector<double> breaks;      // sorted
+  std::vector<double> candidates;  // where a cut may fall: line ends, row edges; sorted
+
+  // The first forced break after position, or -1.
+  double BreakAfter(double position) const {
+    const auto it = std::upper_bound(breaks.begin(), breaks.end(), position + kEpsilon);
+    return it == breaks.end() ? -1 : *it;
+  }
+};
+
+void CollectTableRows(const QTextDocument& doc, QTextFrame* frame, TSpans& rows) {
   QAbstractTextDocumentLayout* layout = doc.documentLayout();
   for (QTextFrame* child : frame->childFrames()) {
     if (auto* table = qobject_cast<QTextTable*>(child)) {
@@ -64,7 +105,7 @@ void CollectTableRows(const QTextDocument& doc, QTextFrame* frame, std::vector<s
             bottom = std::max(bottom, br.bottom());
           }
         }
-        if (bottom > top) rows.emplace_back(top, bottom);
+        if (bottom > top) rows.Add(top, bottom);
       }
     }
     CollectTableRows(doc, child, rows);
@@ -81,20 +122,21 @@ TCutMap BuildCutMap(const QTextDocument& doc) {
     const double base = br.top();
     for (int i = 0; i < tl->lineCount(); ++i) {
       QTextLine line = tl->lineAt(i);
-      map.lines.emplace_back(base + line.y(), base + line.y() + line.height());
+      map.lines.Add(base + line.y(), base + line.y() + line.height());
+      map.candidates.push_back(base + line.y() + line.height());
     }
     const auto policy = block.blockFormat().pageBreakPolicy();
     if (policy & QTextFormat::PageBreak_AlwaysBefore) map.breaks.push_back(br.top());
     if (policy & QTextFormat::PageBreak_AlwaysAfter) map.breaks.push_back(br.bottom());
   }
   CollectTableRows(doc, doc.rootFrame(), map.rows);
-  for (const auto& l : map.lines) map.candidates.push_back(l.second);
-  for (const auto& r : map.rows) {
+  for (const auto& r : map.rows.All()) {
     map.candidates.push_back(r.first);
     map.candidates.push_back(r.second);
   }
   std::sort(map.candidates.begin(), map.candidates.end());
-  std::sort(map.lines.begin(), map.lines.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  map.lines.Finish();
+  map.rows.Finish();
   std::sort(map.breaks.begin(), map.breaks.end());
   return map;
 }
@@ -103,21 +145,18 @@ TCutMap BuildCutMap(const QTextDocument& doc) {
 // row either when one can be kept whole; from when there is none. A forced
 // break inside the range wins.
 double FindCut(const TCutMap& map, double from, double limit) {
-  for (double b : map.breaks)
-    if (b > from + kEpsilon && b <= limit + kEpsilon) return b;
-  auto crosses = [](const std::vector<std::pair<double, double>>& spans, double c) {
-    for (const auto& l : spans)
-      if (l.first < c - kEpsilon && l.second > c + kEpsilon) return true;
-    return false;
-  };
+  if (const double b = map.BreakAfter(from); b >= 0 && b <= limit + kEpsilon) return b;
+  // The candidates in (from, limit], highest first: only those of one page
+  // are looked at.
+  const auto end = std::upper_bound(map.candidates.begin(), map.candidates.end(), limit + kEpsilon);
   for (bool keepRows : {true, false}) {
-    for (auto it = map.candidates.rbegin(); it != map.candidates.rend(); ++it) {
-      const double c = *it;
-      if (c > limit + kEpsilon || c <= from + kEpsilon) continue;
-      if (crosses(map.lines, c) || (keepRows && crosses(map.rows, c))) continue;
+    for (auto it = end; it != map.candidates.begin();) {
+      const double c = *--it;
+      if (c <= from + kEpsilon) break;
+      if (map.lines.Crosses(c) || (keepRows && map.rows.Crosses(c))) continue;
       return c;
     }
-    if (map.rows.empty()) break;
+    if (map.rows.Empty()) break;
   }
   return from;
 }
@@ -625,11 +664,15 @@ class TEngine {
 
   // ---- placing ----
 
-  TPrimitive RichItem(const TPlacedView& v, double docTop, double height, double x, double y) const {
+  // firstBlock: the number of a block at or before the first one that
+  // reaches into the slice, where painting the slice starts looking.
+  TPrimitive RichItem(const TPlacedView& v, double docTop, double height, double x, double y,
+                      int firstBlock = 0) const {
     TRichFragment f;
     f.rect = QRectF(x + v.rect.left(), y + v.rect.top(), v.rect.width(), height);
     f.document = v.document;
     f.docTop = docTop;
+    f.firstBlock = firstBlock;
     return f;
   }
 
@@ -684,20 +727,27 @@ class TEngine {
     double pos = 0;
     bool firstPiece = true;
     bool moved = false;
+    // A cursor into the document that moves forward with the pieces: each
+    // piece names the block where its painting starts, so that no page
+    // walks the document from its first block.
+    QAbstractTextDocumentLayout* layout = s.document->documentLayout();
+    QTextBlock cursor = s.document->begin();
+    auto firstBlockAt = [&](double top) {
+      for (QTextBlock next = cursor; next.isValid() && layout->blockBoundingRect(next).bottom() < top - 1.0;
+           next = next.next())
+        cursor = next;
+      return cursor.isValid() ? cursor.blockNumber() : 0;
+    };
     for (;;) {
       const double offset = firstPiece ? s.rect.top() : 0;
       const double avail = mBottom - mY - offset;
       const double remaining = bodyHeight - pos;
       const double yr = mY + offset;  // where this piece of the rich view starts
-      double nextBreak = -1;
-      for (double b : map.breaks)
-        if (b > pos + kEpsilon && b < bodyHeight - kEpsilon) {
-          nextBreak = b;
-          break;
-        }
+      double nextBreak = map.BreakAfter(pos);
+      if (nextBreak >= bodyHeight - kEpsilon) nextBreak = -1;
       if (nextBreak < 0 && remaining + tail <= avail + kEpsilon) {
         if (firstPiece) PlaceViews(m, s, mY, false);
-        CurrentPage().items.push_back(RichItem(s, pos, remaining, mLeft, yr - s.rect.top()));
+        CurrentPage().items.push_back(RichItem(s, pos, remaining, mLeft, yr - s.rect.top(), firstBlockAt(pos)));
         PlaceViews(m, s, yr + remaining - s.rect.bottom(), true);
         mY = yr + remaining + tail;
         mBodyPrinted = true;
@@ -715,7 +765,7 @@ class TEngine {
         cut = pos + std::max(avail, 1.0);  // not even one line fits on a page: cut through it
       }
       if (firstPiece) PlaceViews(m, s, mY, false);
-      CurrentPage().items.push_back(RichItem(s, pos, cut - pos, mLeft, yr - s.rect.top()));
+      CurrentPage().items.push_back(RichItem(s, pos, cut - pos, mLeft, yr - s.rect.top(), firstBlockAt(pos)));
       mBodyPrinted = true;
       pos = cut;
       firstPiece = false;

@@ -26,6 +26,12 @@ QSizeF TPreparedPage::SizeUnits() const {
 
 namespace {
 
+// Where reading or painting a slice starts: the block its preparation named.
+QTextBlock FirstBlock(const TRichFragment& f) {
+  const QTextBlock block = f.document->findBlockByNumber(f.firstBlock);
+  return block.isValid() ? block : f.document->begin();
+}
+
 // The text of the lines that lie inside a slice of a rich document.
 QString FragmentText(const TRichFragment& f) {
   QString out;
@@ -33,10 +39,13 @@ QString FragmentText(const TRichFragment& f) {
   const QTextDocument* doc = f.document.get();
   QAbstractTextDocumentLayout* layout = doc->documentLayout();
   const double top = f.docTop, bottom = f.docTop + f.rect.height();
-  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+  for (QTextBlock block = FirstBlock(f); block.isValid(); block = block.next()) {
     const QTextLayout* tl = block.layout();
     if (!tl) continue;
     const double origin = layout->blockBoundingRect(block).top();
+    // Blocks of the body itself come in order down the page, and every block
+    // after one (a table's too) lies below it.
+    if (origin >= bottom && doc->frameAt(block.position()) == doc->rootFrame()) break;
     bool any = false;
     for (int i = 0; i < tl->lineCount(); ++i) {
       const QTextLine line = tl->lineAt(i);
@@ -116,7 +125,7 @@ void DrawRichFragment(QPainter& p, const TRichFragment& f) {
   constexpr double eps = 0.01;
   double middleTop = top, middleBottom = bottom;
   std::vector<QTextBlock> cut;
-  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+  for (QTextBlock block = FirstBlock(f); block.isValid(); block = block.next()) {
     const QRectF br = layout->blockBoundingRect(block);
     if (br.bottom() <= top + eps) continue;
     if (br.top() >= bottom - eps) break;

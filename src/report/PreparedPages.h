@@ -33,6 +33,10 @@ struct TRichFragment {
   QRectF rect;
   std::shared_ptr<const QTextDocument> document;
   double docTop = 0.0;
+  // A block at or before the first block that reaches into the slice:
+  // painting and reading the slice start there instead of at the document's
+  // first block, so a body of many pages is painted in linear time.
+  int firstBlock = 0;
 };
 
 struct TPictureItem {

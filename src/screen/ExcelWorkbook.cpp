@@ -100,7 +100,12 @@ class TCellGrid {
   void Put(int row, int col, const QString& text) {
     if (row < 1 || row > mLimits.maxRows || col < 1 || col > mLimits.maxColumns) Fail(TooLarge());
     if (text.isEmpty()) return;
-    mCells[row].insert(col, text);
+    QString& cell = mCells[row][col];
+    mChars += text.size() - cell.size();
+    if (mChars > mLimits.maxTableChars)
+      Fail(QStringLiteral("La hoja tiene demasiado texto para leerla como tabla (más de %1 caracteres).")
+               .arg(mLimits.maxTableChars));
+    cell = text;
     mMinCol = std::min(mMinCol, col);
     mMaxCol = std::max(mMaxCol, col);
   }
@@ -118,6 +123,16 @@ class TCellGrid {
     const int firstRow = mCells.firstKey();
     const int lastRow = mCells.lastKey();
     const int width = mMaxCol - mMinCol + 1;
+    // Checked before a single row is built: the table holds every cell of
+    // the used range, the empty ones too.
+    const qint64 area = qint64(lastRow - firstRow + 1) * width;
+    if (area > mLimits.maxTableCells)
+      Fail(QStringLiteral("La hoja es demasiado grande para leerla como tabla: sus celdas con valor abarcan "
+                          "%1 filas y %2 columnas (%3 celdas; el máximo es %4).")
+               .arg(lastRow - firstRow + 1)
+               .arg(width)
+               .arg(area)
+               .arg(mLimits.maxTableCells));
     auto rowOf = [&](int r) {
       QStringList row;
       row.reserve(width);
@@ -135,6 +150,7 @@ class TCellGrid {
  private:
   const TExcelLimits& mLimits;
   QMap<int, QHash<int, QString>> mCells;
+  qint64 mChars = 0;
   int mMinCol = INT_MAX, mMaxCol = 0;
 };
 
@@ -211,8 +227,10 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
         col = refCol > 0 ? refCol : col + 1;
         if (col > limits.maxColumns) Fail(grid.TooLarge());
         const QString type = a.value(QLatin1String("t")).toString();
-        const int style = a.value(QLatin1String("s")).toInt();
-        grid.Put(row == 0 ? 1 : row, col, CellText(x, type, style < dateStyles.size() && dateStyles[style], shared));
+        bool styled = false;
+        const qint64 style = a.value(QLatin1String("s")).toLongLong(&styled);
+        const bool isDate = styled && style >= 0 && style < dateStyles.size() && dateStyles[style];
+        grid.Put(row == 0 ? 1 : row, col, CellText(x, type, isDate, shared, limits));
       }
     }
     if (x.hasError()) Fail(QStringLiteral("La hoja está dañada: %1").arg(x.errorString()));
@@ -226,7 +244,8 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
   };
 
   // Reads the cell at the reader's <c> element up to its end.
-  QString CellText(QXmlStreamReader& x, const QString& type, bool isDate, const QStringList& shared) const {
+  QString CellText(QXmlStreamReader& x, const QString& type, bool isDate, const QStringList& shared,
+                   const TExcelLimits& limits) const {
     QString value;
     QString inlineText;
     bool hasValue = false;
@@ -236,11 +255,11 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
       if (x.isStartElement()) {
         ++depth;
         if (x.name() == u"v") {
-          value = x.readElementText(QXmlStreamReader::IncludeChildElements);
+          value = ElementText(x, limits);
           hasValue = true;
           --depth;
         } else if (x.name() == u"is") {
-          inlineText = RichText(x);
+          inlineText = RichText(x, limits);
           --depth;
         }
       } else if (x.isEndElement()) {
@@ -269,7 +288,7 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
 
   // The text of an <si> or <is> element: its <t> texts, phonetic runs left
   // out. The reader stands on the element's start and ends on its end.
-  static QString RichText(QXmlStreamReader& x) {
+  static QString RichText(QXmlStreamReader& x, const TExcelLimits& limits) {
     QString text;
     int depth = 1;
     int phonetic = 0;
@@ -280,7 +299,7 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
           ++phonetic;
           ++depth;
         } else if (x.name() == u"t") {
-          const QString t = x.readElementText(QXmlStreamReader::IncludeChildElements);
+          const QString t = ElementText(x, limits);
           if (phonetic == 0) text += t;
         } else {
           ++depth;
@@ -288,6 +307,28 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
       } else if (x.isEndElement()) {
         if (x.name() == u"rPh") --phonetic;
         --depth;
+      }
+    }
+    return text;
+  }
+
+  // The text of the element the reader stands on, its children's texts
+  // included, up to the element's end. Read in a loop with the nesting
+  // counted (the reader's own readElementText recurses once per level, and
+  // a value nested a hundred thousand deep overflows the stack).
+  static QString ElementText(QXmlStreamReader& x, const TExcelLimits& limits) {
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !x.atEnd()) {
+      switch (x.readNext()) {
+        case QXmlStreamReader::StartElement:
+          if (++depth > limits.maxXmlDepth)
+            Fail(QStringLiteral("La hoja está dañada: los textos anidan más de %1 niveles.").arg(limits.maxXmlDepth));
+          break;
+        case QXmlStreamReader::EndElement: --depth; break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference: text += x.text(); break;
+        default: break;
       }
     }
     return text;
@@ -411,7 +452,7 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
     while (!x.atEnd()) {
       x.readNext();
       if (!x.isStartElement() || x.name() != u"si") continue;
-      strings << RichText(x);
+      strings << RichText(x, limits);
       chars += strings.back().size();
       if (strings.size() > limits.maxSharedStrings || chars > limits.maxSharedChars)
         Fail(QStringLiteral("El libro tiene demasiados textos para leerlo."));
@@ -459,14 +500,35 @@ class TXlsxWorkbook : public TExcelWorkbook::Impl {
 // FreeXL is a C parser that can fail on damaged files with a memory error
 // instead of an error code. It therefore runs in a child process with a
 // bounded address space and a time limit; the child writes what it read to
-// a pipe, and a child that dies or takes too long is a damaged file, never a
-// crash or a hang of the program.
+// a pipe, and a child that dies or takes too long is reported as such (a
+// damaged file, never a crash or a hang of the program).
+//
+// Under AddressSanitizer the address space is not bounded: the sanitizer
+// reserves terabytes of shadow memory at start-up, so no address limit leaves
+// it room, and it watches the parser's memory itself.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUELVO_SANITIZED_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QUELVO_SANITIZED_MEMORY 1
+#endif
+#endif
 
 constexpr int kXlsTimeLimitMs = 20000;
+#ifndef QUELVO_SANITIZED_MEMORY
 constexpr rlim_t kXlsAddressSpace = rlim_t(1) << 31;  // 2 GiB for the parser
+#endif
 
 // What the child writes: a status word, then the payload.
-enum : quint32 { kXlsOk = 0, kXlsNotAWorkbook = 1, kXlsPassword = 2, kXlsTooLarge = 3, kXlsUnreadable = 4 };
+enum : quint32 {
+  kXlsOk = 0,
+  kXlsNotAWorkbook = 1,
+  kXlsPassword = 2,
+  kXlsTooLarge = 3,
+  kXlsUnreadable = 4,
+  kXlsOutOfMemory = 5,  // the parser ran out of memory within the child's limit
+};
 enum : quint8 { kCellEnd = 0, kCellInt = 1, kCellDouble = 2, kCellText = 3, kCellDate = 4, kCellTime = 5 };
 
 // The child's side: raw writes only, nothing of Qt.
@@ -501,8 +563,8 @@ class TChildOut {
 int XlsChild(const char* path, int sheet, quint32 maxRows, quint32 maxColumns, int fd) {
   TChildOut out(fd);
   const void* handle = nullptr;
-  if (freexl_open(path, &handle) != FREEXL_OK) {
-    out.U32(kXlsNotAWorkbook);
+  if (const int r = freexl_open(path, &handle); r != FREEXL_OK) {
+    out.U32(r == FREEXL_INSUFFICIENT_MEMORY ? kXlsOutOfMemory : kXlsNotAWorkbook);
     return 0;
   }
   unsigned int info = 0;
@@ -571,6 +633,35 @@ int XlsChild(const char* path, int sheet, quint32 maxRows, quint32 maxColumns, i
   return 0;
 }
 
+// How the reading child ended when it did not end well; empty when it
+// exited normally. A signal (a crash of the parser, or a limit of the system
+// reached) is named, so that it is not taken for an ordinary damaged file.
+QString ChildDeath(int status) {
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 0) return QString();
+    return QStringLiteral("El lector de libros .xls terminó con el código de error %1: el archivo parece dañado.")
+        .arg(WEXITSTATUS(status));
+  }
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    QString cause;
+    switch (signal) {
+      case SIGSEGV:
+      case SIGBUS: cause = QStringLiteral("un acceso inválido a la memoria"); break;
+      case SIGABRT: cause = QStringLiteral("una falla interna del lector"); break;
+      case SIGFPE: cause = QStringLiteral("una operación aritmética inválida"); break;
+      case SIGKILL: cause = QStringLiteral("la orden de terminar del sistema (posible falta de memoria)"); break;
+      case SIGXCPU: cause = QStringLiteral("el límite de tiempo de procesador"); break;
+      case SIGXFSZ: cause = QStringLiteral("el límite de tamaño de archivo"); break;
+      default: cause = QString::fromLocal8Bit(::strsignal(signal)); break;
+    }
+    return QStringLiteral("El lector de libros .xls terminó por la señal %1 (%2): el archivo parece dañado.")
+        .arg(signal)
+        .arg(cause);
+  }
+  return QStringLiteral("El lector de libros .xls terminó de forma anormal: el archivo parece dañado.");
+}
+
 // Runs the child and returns everything it wrote; raises when the child
 // dies, exceeds the time limit or writes more than maxBytes.
 QByteArray RunXlsChild(const QString& path, int sheet, const TExcelLimits& limits) {
@@ -585,8 +676,10 @@ QByteArray RunXlsChild(const QString& path, int sheet, const TExcelLimits& limit
   }
   if (pid == 0) {
     ::close(fds[0]);
+#ifndef QUELVO_SANITIZED_MEMORY
     struct rlimit as = {kXlsAddressSpace, kXlsAddressSpace};
     ::setrlimit(RLIMIT_AS, &as);
+#endif
     ::_exit(XlsChild(native.constData(), sheet, quint32(limits.maxRows), quint32(limits.maxColumns), fds[1]));
   }
   ::close(fds[1]);
@@ -624,7 +717,7 @@ QByteArray RunXlsChild(const QString& path, int sheet, const TExcelLimits& limit
   }
   if (timedOut) Fail(QStringLiteral("El libro tarda demasiado en leerse: el archivo parece dañado."));
   if (overflow) Fail(QStringLiteral("La hoja es demasiado grande para leerla."));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(QStringLiteral("El archivo está dañado."));
+  if (const QString death = ChildDeath(status); !death.isEmpty()) Fail(death);
   return data;
 }
 
@@ -660,6 +753,13 @@ void CheckStatus(quint32 status) {
     case kXlsPassword: Fail(QStringLiteral("El libro está protegido con contraseña."));
     case kXlsTooLarge: Fail(QStringLiteral("La hoja supera el tamaño que se puede leer."));
     case kXlsUnreadable: Fail(QStringLiteral("No se puede leer la hoja del libro."));
+#ifdef QUELVO_SANITIZED_MEMORY
+    case kXlsOutOfMemory: Fail(QStringLiteral("El lector de libros .xls se quedó sin memoria: el archivo parece dañado."));
+#else
+    case kXlsOutOfMemory:
+      Fail(QStringLiteral("El lector de libros .xls superó su límite de memoria (%1 MB): el archivo parece dañado.")
+               .arg(quint64(kXlsAddressSpace) >> 20));
+#endif
     default: Fail(NotAWorkbook());
   }
 }

@@ -37,6 +37,13 @@ struct TExcelLimits {
   int maxSharedStrings = 1 << 20;
   int maxRows = 65536;                   // rows of a sheet, column names included
   int maxColumns = 256;
+  // The table a sheet becomes: its used range (rows times columns, empty
+  // cells included) and the characters of its cells. Two cells far apart
+  // make a range of millions of cells, nearly all empty, that no document
+  // can hold.
+  qint64 maxTableCells = 1 << 20;
+  qint64 maxTableChars = 32ll << 20;
+  int maxXmlDepth = 256;                 // elements nested inside a cell's value or text
 };
 
 // One sheet read as a table.

@@ -1,6 +1,8 @@
 // The contract-report process screen.
 #include "screen/UNmRpcon.h"
 
+#include <cstdio>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +30,10 @@
 #include "library/TDtmGnLibre.h"
 #include "report/PreviewWindow.h"
 #include "report/Report.h"
+#include "process/TpvProcesoLocal.h"
 #include "screen/UCertDir.h"
+#include "screen/UMensaje.h"
+#include "util/Paths.h"
 
 namespace quelvo {
 namespace {
@@ -283,6 +288,8 @@ TFrmNmRpcon::TFrmNmRpcon(TDtmNmRpcon* dtmNmRpcon, TDtmGnLibre* dtmGnLibre, QWidg
   EdtCodTrep->installEventFilter(this);
   connect(QPFieldCodTrep, &QToolButton::clicked, this, [this]() { Guarded([this] { QPFieldCodTrepClick(); }); });
   connect(BitBtnAcepta, &QPushButton::clicked, this, [this]() { Guarded([this] { BitBtnAceptaClick(BitBtnAcepta); }); });
+  connect(btn1, &QPushButton::clicked, this, [this]() { Guarded([this] { btn1Click(); }); });
+  connect(btnErrores, &QPushButton::clicked, this, [this]() { Guarded([this] { btnErroresClick(); }); });
 
   // ---- The data module's side ----
   mDtm->RdgTipRepo = [this]() { return TipoReporte(); };
@@ -326,6 +333,22 @@ void TFrmNmRpcon::FormCreate(QObject* sender) {
   PvAsignarRptPreview({mDtm.data()});
   // The template merge reads "<<tablaag>>" spreadsheets through this screen.
   merge::SetCargueExcel([this](const QString& path) { return CargueExcel(path); });
+
+  // The runner of the mail runs, with this screen's error report values.
+  if (mLib) {
+    mLib->gStCodUsua = gStCodiUsua;
+    mLib->gStCodProg = gStNombProg;
+    mLib->gStTituloRpt = QStringLiteral("Reporte de Errores");
+    mLib->gStRptDefinicion.clear();
+  }
+  if (!gpvProcesoLocal) {
+    gpvProcesoLocal = new TpvProcesoLocal(this);
+    gpvProcesoLocal->OnTerminate = [this](TpvProcesoLocal& p, bool pBoError, bool pBoCancelado) {
+      TerminarProceso(p, pBoError, pBoCancelado);
+    };
+    gpvProcesoLocal->OnBeforeProceso = [this](TpvProcesoLocal& p) { AntesDeProcesar(p); };
+    gpvProcesoLocal->OnProcesar = [this](TpvProcesoLocal& p) { ProcesarEnvio(p); };
+  }
   MostrarProgreso(false);
 }
 
@@ -509,8 +532,15 @@ void TFrmNmRpcon::BitBtnAceptaClick(QObject*) {
   documents::TReportRun run(*mDtm);
   report::TReport& chosen = run.Preparar(inputs);
   if (chkEnvioCorreo->isChecked()) {
-    if (!EnvioCorreo) throw EDatabaseError(QStringLiteral("El envío por correo no está disponible en esta instalación"));
-    EnvioCorreo(chosen);
+    if (EnvioCorreo) {
+      EnvioCorreo(chosen);
+      return;
+    }
+    documents::TEnvioCorreo envio;
+    envio.reportId = run.ReportId();
+    if (tipo == 0) envio.codigoPlantilla = inputs.templateCode;
+    // The run's flags are cleared when the run goes, at the end of this handler.
+    EnvioCorreoPdf(chosen, envio);
     return;
   }
   // Each preview starts from a fresh preparation.
@@ -545,7 +575,111 @@ void TFrmNmRpcon::MostrarProgreso(bool pBoProcesando) {
   PgeProceso->setTabVisible(PgeProceso->indexOf(TbsProgreso), pBoProcesando);
   PgeProceso->setCurrentWidget(pBoProcesando ? TbsProgreso : TbsRegistros);
   btnErrores->setEnabled(pBoProcesando);
+  // In run mode the run can be cancelled.
+  btn1->setVisible(pBoProcesando);
+  btn1->setEnabled(pBoProcesando);
   AplicarEstadoOpciones();
+}
+
+// ---- The mail run ------------------------------------------------------------------------------
+
+void TFrmNmRpcon::Mensaje(const QString& titulo, const QString& texto, QMessageBox::Icon icono) {
+  if (MostrarMensaje) {
+    MostrarMensaje(titulo, texto, icono);
+    return;
+  }
+  if (!THostApplication::InteractiveDisplay()) {
+    std::fprintf(stderr, "%s\n", texto.toUtf8().constData());
+    return;
+  }
+  QMessageBox box(icono, titulo, texto, QMessageBox::Ok, this);
+  box.exec();
+}
+
+void TFrmNmRpcon::EnvioCorreoPdf(report::TReport& report, const documents::TEnvioCorreo& envio) {
+  mDtm->gReporte = &report;
+  mEnvio = envio;
+  const qint16 company = Application()->Tag();
+  // A refusal of the server reaches the screen's error display with the
+  // server's text; nothing is mailed and nothing is saved.
+  const documents::TAjustesCorreo ajustes = documents::LeerAjustesCorreo(*DCOMCnction, company);
+
+  QString saludo, asunto, mensaje;
+  int posicion = -1;
+  {
+    TFrmMensaje dialogo(this);
+    dialogo.mmoMensaje->setPlainText(ajustes.mensaje);
+    dialogo.edtAsunto->setText(ajustes.asunto);
+    dialogo.QsCmbSaludo->setCurrentIndex(ajustes.saludo >= 0 && ajustes.saludo < dialogo.QsCmbSaludo->count()
+                                             ? ajustes.saludo
+                                             : -1);
+    if (dialogo.exec() != QDialog::Accepted) return;
+    mensaje = dialogo.mmoMensaje->toPlainText();
+    asunto = dialogo.edtAsunto->text();
+    saludo = dialogo.SaludoElegido();
+    if (saludo.isEmpty()) saludo = QStringLiteral("Señor(a)");
+    posicion = dialogo.SaludoPosicion();
+  }
+
+  gpvProcesoLocal->Init();
+  gpvProcesoLocal->setBarraProgreso(GgePorProc, mDtm->QryNmRpcon->RecordCount(), LblNomEmpl, LblEllapsed,
+                                    LblItemActual, lblSubProceso);
+  gpvProcesoLocal->pvParams()
+      .SetParam(QStringLiteral("pStAsunto"), asunto)
+      .SetParam(QStringLiteral("pStSaludo"), saludo)
+      .SetParam(QStringLiteral("pStMensaje"), mensaje);
+  gpvProcesoLocal->Procesar();
+
+  // Its outcome is not examined: the run is over either way.
+  documents::GuardarAjustesCorreo(*DCOMCnction, company, posicion, asunto, mensaje);
+}
+
+void TFrmNmRpcon::AntesDeProcesar(TpvProcesoLocal&) { MostrarProgreso(true); }
+
+void TFrmNmRpcon::ProcesarEnvio(TpvProcesoLocal& proceso) {
+  if (!mDtm->gReporte) {
+    proceso.GrabarError(QStringLiteral("Error General del proceso: no se ha elegido el reporte"));
+    return;
+  }
+  documents::ProcesarEnvioCorreo(*mDtm, proceso, *mDtm->gReporte, mEnvio);
+}
+
+void TFrmNmRpcon::TerminarProceso(TpvProcesoLocal& proceso, bool pBoError, bool pBoCancelado) {
+  const QString cr = QStringLiteral("\r");
+  MostrarProgreso(false);
+  // The errors of the run can be looked at whenever there were any, also
+  // after a cancellation.
+  btnErrores->setEnabled(pBoError);
+  if (pBoCancelado) {
+    Mensaje(NotasQuelvo->TituloForma(),
+            pBoError ? QStringLiteral("Proceso Cancelado.") + cr + QStringLiteral("Tiempo de Ejecución: ") +
+                           proceso.TimeEllapsed() + cr + proceso.StError()
+                     : QStringLiteral("Proceso Cancelado."),
+            QMessageBox::NoIcon);
+    // Who was mailed before the cancellation stays on record.
+    documents::GuardarBitacoraCorreo(mDtm->gStLogEmail);
+    return;
+  }
+  if (pBoError)
+    Mensaje(NotasQuelvo->TituloForma(),
+            QStringLiteral("Proceso terminado con errores.") + cr + QStringLiteral("Tiempo de Ejecución: ") +
+                proceso.TimeEllapsed(),
+            QMessageBox::Critical);
+  else
+    Mensaje(NotasQuelvo->TituloForma(),
+            QStringLiteral("Proceso terminado Exitosamente") + cr + QStringLiteral("Tiempo de Ejecución: ") +
+                proceso.TimeEllapsed(),
+            QMessageBox::Information);
+  AbrirArchivoTexto(documents::GuardarBitacoraCorreo(mDtm->gStLogEmail));
+}
+
+void TFrmNmRpcon::btnErroresClick() {
+  if (!gpvProcesoLocal) return;
+  gpvProcesoLocal->GenerarReporteErrores(CdsGnEmpre, QStringLiteral("Reporte de Errores"), QString());
+}
+
+void TFrmNmRpcon::btn1Click() {
+  if (gpvProcesoLocal) gpvProcesoLocal->Cancelar();
 }
 
 // ---- Session and spreadsheet -------------------------------------------------------------------

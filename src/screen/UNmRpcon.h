@@ -14,7 +14,10 @@
 #include <functional>
 #include <optional>
 
+#include <QMessageBox>
+
 #include "contracts/DNmRpcon.h"
+#include "documents/MailDelivery.h"
 #include "host/FormaProcesos.h"
 #include "library/TDtmGnLibre.h"
 #include "screen/ExcelImport.h"
@@ -40,6 +43,8 @@ struct TPreparedReport;
 class TPreviewWindow;
 }  // namespace report
 
+class TpvProcesoLocal;
+
 class TFrmNmRpcon : public TFrmFormaProcesos {
   Q_OBJECT
  public:
@@ -58,6 +63,20 @@ class TFrmNmRpcon : public TFrmFormaProcesos {
   void DtsNmRpconDataChange();
   void PgeProcesoResize();
   void BitBtnAceptaClick(QObject* sender);
+
+  // ---- The mail run ---------------------------------------------------------------
+  // The mail run of the chosen report: the company's mail settings read from
+  // the server, the mail dialog, the runner's job, the settings saved back.
+  void EnvioCorreoPdf(report::TReport& report, const documents::TEnvioCorreo& envio);
+  // The runner's events.
+  void AntesDeProcesar(TpvProcesoLocal& proceso);
+  void ProcesarEnvio(TpvProcesoLocal& proceso);
+  void TerminarProceso(TpvProcesoLocal& proceso, bool pBoError, bool pBoCancelado);
+  using TFrmFormaProcesos::TerminarProceso;
+  void btnErroresClick();
+  // "Cancelar" of run mode: asks the runner to stop at its next progress point.
+  void btn1Click();
+  TpvProcesoLocal* gpvProcesoLocal = nullptr;
 
   // ---- Operations ---------------------------------------------------------------
   void HabilitarAceptar();
@@ -86,8 +105,12 @@ class TFrmNmRpcon : public TFrmFormaProcesos {
   // Shows the prepared report; the preview window, modal over the screen, by
   // default.
   std::function<void(const report::TPreparedReport& pages)> MostrarVistaPrevia;
-  // The mail run of the chosen report, when "Envio por correo PDF" is checked.
+  // The mail run of the chosen report, when "Envio por correo PDF" is
+  // checked; EnvioCorreoPdf by default.
   std::function<void(report::TReport& report)> EnvioCorreo;
+  // The end message of a mail run (title, text, icon); a message box over
+  // the screen by default.
+  std::function<void(const QString& titulo, const QString& texto, QMessageBox::Icon icono)> MostrarMensaje;
 
   // ---- Controls -------------------------------------------------------------------
   QGroupBox* RdgTipRepo = nullptr;
@@ -134,6 +157,7 @@ class TFrmNmRpcon : public TFrmFormaProcesos {
   int CodigoPlantilla() const;  // the code edit's text as a whole number
   template <typename F>
   void Guarded(F&& handler);
+  void Mensaje(const QString& titulo, const QString& texto, QMessageBox::Icon icono);
 
   QPointer<TDtmNmRpcon> mDtm;
   QPointer<TDtmGnLibre> mLib;
@@ -141,6 +165,7 @@ class TFrmNmRpcon : public TFrmFormaProcesos {
   TExcelImport mExcel;
   bool mEnEjecucion = false;
   bool mModoProceso = false;
+  documents::TEnvioCorreo mEnvio;  // the mail run going on
 };
 
 }  // namespace quelvo

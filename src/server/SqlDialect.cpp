@@ -286,6 +286,37 @@ QString TranslateStatement(const QString& sql, TSqlBackend backend) {
 
   RewriteConcatenation(t);
 
+  // SQL Server's LIKE has no escape character; PostgreSQL's is the backslash unless
+  // told otherwise, so a pattern that is one literal or one parameter gets
+  // ESCAPE '' there (a backslash in it stays a plain character).
+  if (backend == TSqlBackend::Postgres) {
+    for (int i = 0; i < t.size(); ++i) {
+      if (!IsIdent(t[i], "LIKE")) continue;
+      const int pattern = NextSig(t, i);
+      if (pattern < 0 || (t[pattern].kind != TTok::String && t[pattern].kind != TTok::Param)) continue;
+      if (t[pattern].kind == TTok::String && !t[pattern].text.contains('\\')) continue;
+      const int after = NextSig(t, pattern);
+      const bool ends = after < 0 || IsPunct(t[after], ")") || IsPunct(t[after], ";") ||
+                        (t[after].kind == TTok::Ident && !IsIdent(t[after], "ESCAPE") &&
+                         ChainBreakWords().contains(Upper(t[after])));
+      if (ends) t[pattern].text += QStringLiteral(" ESCAPE ''");
+    }
+  }
+
+  // PostgreSQL types each parameter from where it stands; one that is only
+  // tested for NULL has no type there, so it is given one.
+  if (backend == TSqlBackend::Postgres) {
+    for (int i = 0; i < t.size(); ++i) {
+      if (t[i].kind != TTok::Param) continue;
+      const int is = NextSig(t, i);
+      if (is < 0 || !IsIdent(t[is], "IS")) continue;
+      int next = NextSig(t, is);
+      if (next >= 0 && IsIdent(t[next], "NOT")) next = NextSig(t, next);
+      if (next < 0 || !IsIdent(t[next], "NULL")) continue;
+      t[i].text = QStringLiteral("CAST(") + t[i].text + QStringLiteral(" AS TEXT)");
+    }
+  }
+
   QString out;
   out.reserve(sql.size() + 16);
   for (const TToken& k : t) out += k.text;
@@ -296,7 +327,22 @@ TParsedStatement ParseNamedParameters(const QString& sql) {
   TParsedStatement r;
   const QVector<TToken> t = Tokenize(sql);
   r.sql.reserve(sql.size());
+  // A ";" ends the statement, except inside the BEGIN ... END body of a
+  // CREATE (a trigger), where CASE ... END may nest too.
+  bool ended = false, create = false, first = true;
+  int body = 0, cases = 0;
   for (const TToken& k : t) {
+    if (Significant(k)) {
+      if (ended) r.severalStatements = true;
+      if (first) create = IsIdent(k, "CREATE");
+      first = false;
+      if (create && IsIdent(k, "BEGIN")) ++body;
+      else if (IsIdent(k, "CASE")) ++cases;
+      else if (IsIdent(k, "END")) {
+        if (cases > 0) --cases;
+        else if (body > 0) --body;
+      } else if (IsPunct(k, ";") && body == 0) ended = true;
+    }
     if (k.kind == TTok::Param) {
       const QString name = k.text.mid(1);
       r.occurrences << name;

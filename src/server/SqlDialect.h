@@ -23,6 +23,11 @@
 //                                 call, a CAST(... AS a text type), or a call of
 //                                 UPPER, LOWER, LTRIM, RTRIM, TRIM, SUBSTRING,
 //                                 REPLACE. Arithmetic "+" stays.
+//   LIKE 'a\b' / LIKE :P          PostgreSQL: ESCAPE '' added (SQL Server's LIKE
+//                                 has no escape character; PostgreSQL's is "\")
+//   :P IS [NOT] NULL              PostgreSQL: CAST(:P AS TEXT) IS [NOT] NULL
+//                                 (a parameter only tested for NULL has no
+//                                 type of its own there)
 //
 // The "||" forms that the module writes for other drivers run unchanged.
 // Text inside string literals, quoted identifiers and comments is never touched.
@@ -43,6 +48,8 @@ struct TParsedStatement {
   QString sql;              // the statement with "?" for every parameter occurrence
   QStringList occurrences;  // parameter name of each "?", in order (as written, no colon)
   QStringList names;        // distinct names (case-insensitive), in order of first use
+  bool severalStatements = false;  // more than one statement (a ";" followed by more,
+                                   // outside a CREATE's BEGIN ... END body)
 };
 
 TParsedStatement ParseNamedParameters(const QString& sql);

@@ -294,6 +294,11 @@ const TParsedStatement& TSqlSession::Translated(const QString& sql) {
   const auto found = mStatements.constFind(sql);
   if (found != mStatements.constEnd()) return *found;
   TParsedStatement parsed = ParseNamedParameters(TranslateStatement(sql, mBackend));
+  // One call runs one statement: PostgreSQL would run every statement of the
+  // text at once (SQLite refuses the rest), so a "SELECT ...; DELETE ..."
+  // never gets past this point on either.
+  if (parsed.severalStatements)
+    throw EServerError(kOneStatement);
   if (mStatements.size() >= kMaxStatements) mStatements.clear();
   return *mStatements.insert(sql, std::move(parsed));
 }
@@ -678,9 +683,14 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
 
 int TSqlSession::Execute(const QString& sql, const TServerParams& params) {
   const TParsedStatement parsed = Translated(sql);
-  if (ChangesSchema(parsed.sql)) DropPreparedQueries();
+  const bool schema = ChangesSchema(parsed.sql);
+  if (schema) DropPreparedQueries();
   QSqlQuery q(mDb);
   q.setForwardOnly(true);
+  if (schema && parsed.occurrences.isEmpty()) {
+    if (!q.exec(parsed.sql)) Fail(q.lastError(), QString());
+    return q.numRowsAffected();
+  }
   if (!q.prepare(parsed.sql)) Fail(q.lastError(), QString());
   Bind(q, parsed, params);
   if (!q.exec()) Fail(q.lastError(), QString());
@@ -696,8 +706,15 @@ int TSqlSession::ExecutePositional(const QString& sql, const QVariantList& value
   TServerParams params;
   for (int i = 0; i < parsed.names.size(); ++i) params.push_back({parsed.names[i], values[i], TFieldType::ftString});
   const TParsedStatement translated = Translated(sql);
-  if (ChangesSchema(translated.sql)) DropPreparedQueries();
+  const bool schema = ChangesSchema(translated.sql);
+  if (schema) DropPreparedQueries();
   QSqlQuery q(mDb);
+  // PostgreSQL prepares only reading and row-changing statements: a schema
+  // change (which takes no values) runs as it is.
+  if (schema && translated.occurrences.isEmpty()) {
+    if (!q.exec(translated.sql)) Fail(q.lastError(), QString());
+    return q.numRowsAffected();
+  }
   if (!q.prepare(translated.sql)) Fail(q.lastError(), QString());
   for (const QString& name : translated.occurrences) {
     for (const TServerParam& p : params)

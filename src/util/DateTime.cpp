@@ -20,7 +20,9 @@ int DaysInMonth(int year, int month) {
 
 TDateTimeParts DecodeDateTime(TDateTime value) {
   TDateTimeParts p;
-  if (!std::isfinite(value)) return p;
+  // Beyond 2^63 days the day count has no 64-bit integer (converting it is
+  // undefined behaviour); such a value has no date, as an infinite one.
+  if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return p;
   double whole = std::trunc(value);
   qint64 ms = std::llround(std::fabs(value - whole) * kMSecsPerDay);
   qint64 days = static_cast<qint64>(whole);

@@ -6,11 +6,41 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+#include "TestSupport.h"
 
 namespace quelvo::test {
 extern QString gTempRoot;
 }
+
+namespace {
+
+// A run on PostgreSQL (QUELVO_TEST_BACKEND=postgres) needs the cluster that
+// scripts/test.sh starts (QUELVO_TEST_PG) and Qt's PostgreSQL driver.
+// Without them the binary's tests are skipped, or fail under CI=true.
+class TBackendCheck : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariable("QUELVO_TEST_BACKEND").compare(QLatin1String("postgres"), Qt::CaseInsensitive) != 0) return;
+    std::string why;
+    if (qEnvironmentVariableIsEmpty("QUELVO_TEST_PG")) why = "no PostgreSQL cluster for the tests (QUELVO_TEST_PG is not set)";
+    else if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) why = "Qt's PostgreSQL driver (QPSQL) is not installed";
+    if (why.empty()) return;
+    if (qEnvironmentVariable("CI") == QLatin1String("true")) {
+      // Ends the binary at once: no test runs, and no skip hides the failure.
+      std::fprintf(stderr, "[  FAILED  ] %s (CI=true)\n", why.c_str());
+      std::fflush(stdout);
+      std::exit(1);
+    }
+    GTEST_SKIP() << "[  SKIPPED ] " << why;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QTemporaryDir root(QDir::tempPath() + "/quelvo-test-XXXXXX");
@@ -29,7 +59,10 @@ int main(int argc, char** argv) {
   QFile::setPermissions(root.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new TBackendCheck);
   QApplication app(argc, argv);
   QApplication::setApplicationName("quelvo-tests");
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  quelvo::test::RunAtTestsEnd();
+  return result;
 }

@@ -20,6 +20,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 namespace quelvo::test {
 
@@ -96,6 +97,20 @@ bool RunSqlScript(QSqlDatabase& db, const QString& relativePath) {
     }
   }
   return true;
+}
+
+namespace {
+std::vector<std::function<void()>>& EndWork() {
+  static std::vector<std::function<void()>> work;
+  return work;
+}
+}  // namespace
+
+void AtTestsEnd(std::function<void()> work) { EndWork().push_back(std::move(work)); }
+
+void RunAtTestsEnd() {
+  for (auto& work : EndWork()) work();
+  EndWork().clear();
 }
 
 bool MissingToolIsFailure() { return qEnvironmentVariable("CI").trimmed().compare("true", Qt::CaseInsensitive) == 0; }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QImage;
 class QSqlDatabase;
@@ -47,6 +48,11 @@ TNmrpconRun RunNmrpcon(const QStringList& args);
 // ";" at the end of a line, and lines starting with "--" are comments. A
 // statement that fails is a test failure naming it; returns whether all ran.
 bool RunSqlScript(QSqlDatabase& db, const QString& relativePath);
+
+// Work to do once the binary's tests have run (while the application object
+// still exists), in the order it was asked for.
+void AtTestsEnd(std::function<void()> work);
+void RunAtTestsEnd();
 
 // Whether a test that lacks a tool (poppler, PostgreSQL, mounting a file
 // system) must fail instead of being skipped: in continuous integration

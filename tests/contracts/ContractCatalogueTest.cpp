@@ -120,7 +120,11 @@ TEST(ContractCatalogue, EveryServerSideStatementRunsOnTheDemoDatabase) {
     const QString statement = ServerStatement(provider);
     if (statement.isEmpty()) continue;
     TServerParams params;
-    for (const QString& name : ParseStatementParams(statement)) params.push_back({name, 1, TFieldType::ftInteger});
+    // Dates go as dates (PostgreSQL compares no number with a date column).
+    for (const QString& name : ParseStatementParams(statement))
+      params.push_back(name.contains(QLatin1String("FEC_"), Qt::CaseInsensitive)
+                           ? TServerParam{name, VarFromDate(46000), TFieldType::ftDateTime}
+                           : TServerParam{name, 1, TFieldType::ftInteger});
     try {
       DemoServer().OpenProvider(provider, QString(), params);
       ++checked;

@@ -1,5 +1,6 @@
 #include "ContractFixture.h"
 
+#include "common/TestDatabase.h"
 #include "common/TestSupport.h"
 #include "contracts/ContractCatalogue.h"
 
@@ -15,12 +16,7 @@ struct TDemo {
 TDemo& Demo() {
   static TDemo* demo = [] {
     auto* d = new TDemo;
-    const QString dir = NewTempDir(QStringLiteral("demo-contracts"));
-    d->settings.driver = QStringLiteral("SQLITE");
-    d->settings.databasePath = dir + QStringLiteral("/demo.sqlite");
-    d->settings.fileStoreRoot = dir + QStringLiteral("/archivos");
-    d->settings.outboxDir = dir + QStringLiteral("/salida");
-    d->settings.createDemoData = true;
+    d->settings = FreshServerSettings(NewTempDir(QStringLiteral("demo-contracts")), true);
     d->server = CreateEmbeddedServer(d->settings);
     return d;
   }();
@@ -45,7 +41,7 @@ void ContractDataTest::SetUp() {
   server = std::make_unique<TRecordingServer>(&DemoServer());
   connection = std::make_unique<SDCOMConnection>();
   connection->SetSharedServer(server.get());
-  gStDriver = QStringLiteral("SQLITE");
+  gStDriver = DemoSettings().driver;
   Application()->SetTag(company);
   dm = std::make_unique<TDtmNmRpcon>(connection.get());
 }

@@ -1,7 +1,7 @@
 #pragma once
-// A demo database built from db/ by the embedded server in a temporary
-// folder, shared by the contract data tests of one binary, and a server
-// wrapper that counts and can fail chosen providers.
+// A demo database of the run's backend (common/TestDatabase.h) built from db/
+// by the embedded server, shared by the contract data tests of one binary,
+// and a server wrapper that counts and can fail chosen providers.
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -13,6 +13,7 @@
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
 #include "server/EmbeddedServer.h"
+#include "TestDatabase.h"
 
 namespace quelvo::test {
 

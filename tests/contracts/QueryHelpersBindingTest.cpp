@@ -16,11 +16,21 @@ TEST_F(QueryHelpersBindingTest, ValuesWiderThanTheDeclaredTypeAreNotCut) {
   SClientDataSet* q = dm->QryGnPaise;
   TGnQueryHelpers::ReConsultar(q, {57});
   ASSERT_EQ(q->RecordCount(), 1) << "the demo data holds country 57";
-  TGnQueryHelpers::ReConsultar(q, {65536 + 57});
+  // SQLite finds no row; PostgreSQL refuses the value for its smallint
+  // column ("out of range"): on neither does the cut value find country 57.
+  auto reopen = [&](qlonglong value) {
+    try {
+      TGnQueryHelpers::ReConsultar(q, {value});
+    } catch (const std::exception& e) {
+      EXPECT_TRUE(OnPostgres() && QString::fromUtf8(e.what()).contains("out of range")) << e.what();
+      return;
+    }
+    EXPECT_EQ(q->RecordCount(), 0);
+  };
+  reopen(65536 + 57);
   EXPECT_EQ(VarToInt64(q->ParamByName("P_COD_PAIS")->Value()), 65536 + 57);
-  EXPECT_EQ(q->RecordCount(), 0);
   // Wider than 32 bits, the client keeps the whole value too.
-  TGnQueryHelpers::ReConsultar(q, {qlonglong(4294967296LL) + 57});
+  reopen(qlonglong(4294967296LL) + 57);
   EXPECT_EQ(VarToInt64(q->ParamByName("P_COD_PAIS")->Value()), 4294967296LL + 57);
 }
 

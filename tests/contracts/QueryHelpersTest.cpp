@@ -178,10 +178,12 @@ TEST_F(QueryHelpersTest, PlaceNames) {
 
 // ---- Sequence numbers ------------------------------------------------------------------
 
+// A direct connection to the demo database, as the library's own.
 QSqlDatabase OpenLibraryConnection(const QString& name) {
+  if (OnPostgres()) return OpenFixtureDatabase(DemoSettings(), name);
   QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
   db.setDatabaseName(DemoSettings().databasePath);
-  db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
+  db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=20000");
   EXPECT_TRUE(db.open());
   return db;
 }
@@ -237,10 +239,8 @@ TEST_F(QueryHelpersTest, GenerarRMTNeverGivesTheSameNumberTwice) {
     threads.emplace_back([t, &got, &failures] {
       const QString name = QString("rmt-%1").arg(t);
       {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(DemoSettings().databasePath);
-        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=20000");
-        if (!db.open()) {
+        QSqlDatabase db = OpenLibraryConnection(name);
+        if (!db.isOpen()) {
           ++failures;
           return;
         }
@@ -271,6 +271,16 @@ TEST_F(QueryHelpersTest, GenerarRMTNeverGivesTheSameNumberTwice) {
 namespace quelvo::test {
 namespace {
 
+// A CHAR column read directly: PostgreSQL gives it padded to its width (as
+// SQL Server does), SQLite as stored.
+QString Unpadded(const Variant& v) {
+  QString s = VarToStr(v);
+  if (OnPostgres()) {
+    while (s.endsWith(' ')) s.chop(1);
+  }
+  return s;
+}
+
 TEST_F(QueryHelpersTest, DirectQueriesOnTheLibraryConnection) {
   DemoServer();
   {
@@ -285,14 +295,14 @@ TEST_F(QueryHelpersTest, DirectQueriesOnTheLibraryConnection) {
     q.Params()->Items(0)->SetDataType(TFieldType::ftSmallint);
     TGnQueryHelpers::ReConsultar(&q, {901});
     ASSERT_EQ(q.RecordCount(), 1);
-    EXPECT_EQ(VarToStr(q.FieldValue("nom_pais")), QStringLiteral("ANTES"));
+    EXPECT_EQ(Unpadded(q.FieldValue("nom_pais")), QStringLiteral("ANTES"));
     QSqlQuery(db).exec("UPDATE GN_PAISE SET NOM_PAIS = 'DESPUES' WHERE COD_PAIS = 901");
     q.Next();
     TGnQueryHelpers::ReConsultar(&q, {901});  // same value: the rows already read, first row
     EXPECT_EQ(q.RecNo(), 1);
-    EXPECT_EQ(VarToStr(q.FieldValue("NOM_PAIS")), QStringLiteral("ANTES"));
+    EXPECT_EQ(Unpadded(q.FieldValue("NOM_PAIS")), QStringLiteral("ANTES"));
     TGnQueryHelpers::ReConsultar(&q, {901}, true);
-    EXPECT_EQ(VarToStr(q.FieldValue("NOM_PAIS")), QStringLiteral("DESPUES"));
+    EXPECT_EQ(Unpadded(q.FieldValue("NOM_PAIS")), QStringLiteral("DESPUES"));
     TGnQueryHelpers::ReConsultar(&q, {VarNull()});
     EXPECT_EQ(q.RecordCount(), 0);
     // Replacing the order of a direct query.

@@ -1,3 +1,4 @@
+#include <algorithm>
 // The run's preparation on the demo database: the layout each template kind
 // gets, one document per contract, the expiry notices, the addressee of a
 // certificate, and the runs that must stop with a clear message.
@@ -146,7 +147,7 @@ TEST_F(RunTest, ExpiryNoticeRunWritesEachNoticeAndItsPageFlag) {
   struct TExpected {
     QString nro, aviso1, respuesta1, aviso2, respuesta2;
   };
-  // Steps from the signing date FEC_CONT to the end: 1006 36 whole months,
+  // Months between notices, from the signing date FEC_CONT to the end: 1006 36 whole months,
   // step 37; 1021 12, step 13 (the reply date clamped to 30 April); 1005 24,
   // step 25 (clamped to 28 February).
   const TExpected expected[] = {
@@ -264,6 +265,13 @@ TEST_F(RunTest, AContractsPdfOfExpiryNoticesHoldsOnlyItsOwnNotices) {
   in.notices = 2;
   TReportRun run(*dm);
   report::TReport& report = run.Preparar(in);
+  // The notices of a rich-text template are 7-bit, as every merged document.
+  for (int row = 1; row <= dm->CdsCuepoRpt2->RecordCount(); ++row)
+    for (int n = 1; n <= 2; ++n) {
+      const QString notice = Notice(row, n);
+      EXPECT_TRUE(notice.startsWith("{\\rtf"));
+      EXPECT_TRUE(std::all_of(notice.begin(), notice.end(), [](QChar c) { return c.unicode() < 128; })) << row << " " << n;
+    }
   const QString path = GenerarPdfContrato(*dm, report, run.ReportId(), in.contractStatement, 1015678234, "1006");
   EXPECT_EQ(path, CarpetaCorreoPdf() + "QNmRpcon_1015678234_1006.pdf");
   const QString text = PdfText(path).toUpper();

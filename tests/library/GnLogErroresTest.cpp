@@ -13,6 +13,7 @@
 #include "host/Session.h"
 #include "library/TDtmGnLibre.h"
 #include "server/ServerFixture.h"
+#include "TestDatabase.h"
 #include "util/DateTime.h"
 #include "util/Paths.h"
 
@@ -103,8 +104,14 @@ TEST_F(GnLogErroresTest, BufferedRowsAreWrittenOnCloseAndAtFiftyAndOnDestruction
 }
 
 TEST_F(GnLogErroresTest, AFailedBufferWriteLeavesNothingWrittenAndNothingTwice) {
-  Ejecutar("CREATE TRIGGER TR_FALLA_LOG BEFORE INSERT ON GN_DLOGE WHEN NEW.TXT_ERRO = 'falla' "
-           "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END");
+  if (test::OnPostgres()) {
+    Ejecutar("CREATE FUNCTION FN_FALLA_LOG() RETURNS trigger LANGUAGE plpgsql AS 'BEGIN IF NEW.TXT_ERRO = ''falla'' "
+             "THEN RAISE EXCEPTION ''fila rechazada''; END IF; RETURN NEW; END'");
+    Ejecutar("CREATE TRIGGER TR_FALLA_LOG BEFORE INSERT ON GN_DLOGE FOR EACH ROW EXECUTE FUNCTION FN_FALLA_LOG()");
+  } else {
+    Ejecutar("CREATE TRIGGER TR_FALLA_LOG BEFORE INSERT ON GN_DLOGE WHEN NEW.TXT_ERRO = 'falla' "
+             "BEGIN SELECT RAISE(ABORT, 'fila rechazada'); END");
+  }
   TDtmGnLibre lib;
   lib.InicLogCache("QNMRPCON", 1, 9301, &mConexion, "ADMIN", Date());
   for (const char* m : {"uno", "falla", "tres"}) lib.GrabarLogQ2(m);
@@ -118,7 +125,7 @@ TEST_F(GnLogErroresTest, AFailedBufferWriteLeavesNothingWrittenAndNothingTwice) 
   EXPECT_TRUE(Textos(9301).isEmpty());  // "uno" did not go in alone
   EXPECT_EQ(lib.PendientesLogCache(), 3);
 
-  Ejecutar("DROP TRIGGER TR_FALLA_LOG");
+  Ejecutar(test::OnPostgres() ? "DROP TRIGGER TR_FALLA_LOG ON GN_DLOGE" : "DROP TRIGGER TR_FALLA_LOG");
   lib.AplicarLogCache();
   lib.AplicarLogCache();  // nothing pending: nothing more
   double fin = 0;

@@ -3,6 +3,7 @@
 // demo templates, with a fixed merge clock so that merged dates repeat.
 #include <gtest/gtest.h>
 
+#include "TestDatabase.h"
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
 #include "merge/MergeContract.h"
@@ -17,12 +18,7 @@ namespace quelvo::test {
 class DemoMergeFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const QString dir = NewTempDir("merge-demo");
-    TServerSettings settings;
-    settings.databasePath = dir + "/demo.db";
-    settings.fileStoreRoot = dir + "/files";
-    settings.outboxDir = dir + "/outbox";
-    settings.createDemoData = true;
+    const TServerSettings settings = FreshServerSettings(NewTempDir("merge-demo"), true);
     sServer = CreateEmbeddedServer(settings).release();
     sConnection = new SDCOMConnection();
     sConnection->SetSharedServer(sServer);

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <memory>
 
+#include "TestDatabase.h"
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
 #include "merge/MergeContract.h"
@@ -39,19 +40,12 @@ QString ReadUtf8(const QString& path) { return QString::fromUtf8(test::ReadFileB
 class MergeTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const QString dir = test::NewTempDir("merge");
-    TServerSettings settings;
-    settings.databasePath = dir + "/merge.db";
+    const TServerSettings settings = test::FreshServerSettings(test::NewTempDir("merge"), false);
     sDatabasePath = settings.databasePath;
-    settings.fileStoreRoot = dir + "/files";
-    settings.outboxDir = dir + "/outbox";
-    settings.createDemoData = false;
-    settings.createSchema = true;
     sServer = CreateEmbeddedServer(settings).release();
     {
-      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
-      db.setDatabaseName(settings.databasePath);
-      ASSERT_TRUE(db.open());
+      QSqlDatabase db = test::OpenFixtureDatabase(settings, kConnection);
+      ASSERT_TRUE(db.isOpen());
       ASSERT_TRUE(test::RunSqlScript(db, "tests/merge/MergeFixture.sql"));
       int code = 1;
       for (const char* name : {"plantilla-contrato.rtf", "plantilla-certificado.rtf", "plantilla-conductor.rtf"}) {
@@ -187,6 +181,7 @@ TEST_F(MergeTest, TemplatesMergeToTheirExpectedFiles) {
 TEST_F(MergeTest, CommandLinePrintsTheMergedTemplate) {
   const QString program = QStringLiteral(QUELVO_BINARY_DIR "/bin/nmrpcon");
   if (!QFile::exists(program)) QUELVO_SKIP_WITHOUT_TOOL("nmrpcon is not built");
+  if (sDatabasePath.isEmpty()) GTEST_SKIP() << "the merge command reads a SQLite file";
   QProcess p;
   p.start(program, {"merge", "--template", "3", "--employee", "79123456", "--contract", "C-001", "--company", "1",
                     "--database", sDatabasePath});

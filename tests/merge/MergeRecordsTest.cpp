@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "TestDatabase.h"
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
 #include "merge/MergeContract.h"
@@ -47,18 +48,11 @@ QString ReadUtf8(const QString& path) { return QString::fromUtf8(test::ReadFileB
 class MergeRecordsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const QString dir = test::NewTempDir("merge2");
-    TServerSettings settings;
-    settings.databasePath = dir + "/merge.db";
-    settings.fileStoreRoot = dir + "/files";
-    settings.outboxDir = dir + "/outbox";
-    settings.createDemoData = false;
-    settings.createSchema = true;
+    const TServerSettings settings = test::FreshServerSettings(test::NewTempDir("merge2"), false);
     sServer = CreateEmbeddedServer(settings).release();
     {
-      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
-      db.setDatabaseName(settings.databasePath);
-      ASSERT_TRUE(db.open());
+      QSqlDatabase db = test::OpenFixtureDatabase(settings, kConnection);
+      ASSERT_TRUE(db.isOpen());
       for (const char* file : {"tests/merge/MergeFixture.sql", "tests/merge/MergeRecordsFixture.sql"})
         ASSERT_TRUE(test::RunSqlScript(db, file));
     }

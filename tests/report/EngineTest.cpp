@@ -486,6 +486,39 @@ TEST(Engine, TablesSplitBetweenRows) {
   }
 }
 
+// Each slice of a long body names the block where its painting starts, so
+// that no page walks the document from its first block (laying out 100000
+// paragraphs took minutes). Starting there gives the same page: the same
+// text and the same pixels as a walk from the first block.
+TEST(Engine, SlicesOfALongBodyStartWhereTheyBeginAndPrintTheSame) {
+  QString html = "<p>Inicio</p><p>";
+  for (int i = 0; i < 300; ++i) html += QStringLiteral("Frase larga %1 del primer párrafo. ").arg(i);
+  html += "</p><table border=\"1\">";
+  for (int i = 0; i < 60; ++i)
+    html += QStringLiteral("<tr><td>Fila %1</td><td>Texto de la fila %1 que ocupa dos renglones en su celda</td></tr>").arg(i);
+  html += "</table>";
+  for (int i = 0; i < 200; ++i) html += QStringLiteral("<p>Párrafo %1</p>").arg(i);
+  TReport report;
+  TReportPage& page = report.AddPage("Page1");
+  page.AddBand(TBandKind::MasterData, "D", 10).Add<TRichView>("R", QRectF(0, 0, 300, 10)).content = html.toUtf8();
+  const TPreparedReport& r = report.Prepare();
+  ASSERT_GE(r.PageCount(), 6);
+  int lastFirstBlock = -1;
+  for (int i = 0; i < r.PageCount(); ++i) {
+    SCOPED_TRACE(i);
+    TPreparedPage fromStart = r.pages[i];
+    for (auto& item : fromStart.items)
+      if (auto* f = std::get_if<TRichFragment>(&item)) {
+        EXPECT_GE(f->firstBlock, lastFirstBlock);
+        lastFirstBlock = f->firstBlock;
+        f->firstBlock = 0;
+      }
+    EXPECT_EQ(r.pages[i].PlainText(), fromStart.PlainText());
+    EXPECT_EQ(RenderPageToImage(r.pages[i], 40), RenderPageToImage(fromStart, 40));
+  }
+  EXPECT_GT(lastFirstBlock, 300);  // the last page starts far into the body
+}
+
 // The layouts name Arial and Tahoma; the PDF embeds their metric-compatible stand-ins.
 TEST(Fonts, ArialAndTahomaResolveToInstalledFonts) {
   if (!HaveTool("pdffonts")) QUELVO_SKIP_WITHOUT_TOOL("poppler-utils missing");

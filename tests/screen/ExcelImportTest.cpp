@@ -239,7 +239,9 @@ TEST(ExcelImport, DamagedAndHostileWorkbooksFailQuickly) {
   quelvo::test::WriteFileBytes(truncated, quelvo::test::ReadFileBytes(CorpusPath("sheets/items.xlsx")).left(700));
   const QString truncatedXls = dir + "/cortado.xls";
   quelvo::test::WriteFileBytes(truncatedXls, quelvo::test::ReadFileBytes(CorpusPath("sheets/items.xls")).left(3000));
-  // Three damaged bytes on which the BIFF parser frees an invalid pointer.
+  // Three damaged bytes on which the BIFF parser frees an invalid pointer:
+  // the reading child dies, and that is said (it was reported as a plain
+  // damaged file, and under a sanitizer every .xls was).
   const QString parserCrash = dir + "/dañado.xls";
   QByteArray xls = quelvo::test::ReadFileBytes(CorpusPath("sheets/items.xls"));
   xls[1637] = char(0x83);
@@ -264,6 +266,25 @@ TEST(ExcelImport, DamagedAndHostileWorkbooksFailQuickly) {
   const QString farRow = MakeXlsx({{"Hoja1", SheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
                                                       "<row r=\"1048576\"><c r=\"A1048576\"><v>2</v></c></row>")}});
   const QString farColumn = MakeXlsx({{"Hoja1", SheetXml("<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row>")}});
+  // A cell at A1 and one at IV65536 in a 1 KB workbook became a table of 16
+  // million cells: a 480 MB rich text and 1.4 GB of memory.
+  const QString farCorner = MakeXlsx({{"Hoja1", SheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                                         "<row r=\"65536\"><c r=\"IV65536\"><v>2</v></c></row>")}});
+  // One long shared text in forty cells: forty copies in the table.
+  QByteArray forty = "<row r=\"1\">";
+  for (int c = 0; c < 40; ++c) forty += "<c t=\"s\"><v>0</v></c>";
+  forty += "</row><row r=\"2\"><c><v>1</v></c></row>";
+  const QString repeatedText =
+      MakeXlsx({{"Hoja1", SheetXml(forty)}},
+               "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" +
+                   QByteArray(1 << 20, 'x') + "</t></si></sst>");
+  // Elements nested 100000 deep inside a value or a shared text overflowed
+  // the stack (the XML reader's readElementText recurses once per level).
+  const QByteArray deep = QByteArray("<b>").repeated(100000) + "1" + QByteArray("</b>").repeated(100000);
+  const QString deepValue = MakeXlsx({{"Hoja1", SheetXml("<row r=\"1\"><c r=\"A1\"><v>" + deep + "</v></c></row>")}});
+  const QString deepShared =
+      MakeXlsx({{"Hoja1", SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")}},
+               "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>" + deep + "</t></si></sst>");
 
   struct Case {
     QString path;
@@ -274,9 +295,11 @@ TEST(ExcelImport, DamagedAndHostileWorkbooksFailQuickly) {
   const QString read = "No se Puede Leer el Archivo";
   const QList<Case> cases = {{text, connect},      {fakeXls, connect},      {truncated, connect},
                              {emptyZip, connect},  {dir, connect},          {truncatedXls, connect},
-                             {parserCrash, connect, "dañado"},          {badXml, read},
+                             {parserCrash, connect, "El lector de libros .xls terminó"}, {badXml, read},
                              {bombPath, read, "demasiado grande"},     {millionPath, read, "supera"},
-                             {farRow, read, "supera"},  {farColumn, read, "supera"}};
+                             {farRow, read, "supera"},  {farColumn, read, "supera"},
+                             {farCorner, read, "como tabla"},      {repeatedText, read, "demasiado texto"},
+                             {deepValue, read, "anidan"},          {deepShared, read, "anidan"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     TExcelImport import;
@@ -286,6 +309,23 @@ TEST(ExcelImport, DamagedAndHostileWorkbooksFailQuickly) {
     EXPECT_TRUE(detail.contains(c.detail)) << detail.toStdString();
     EXPECT_FALSE(import.Connected());
   }
+}
+
+TEST(ExcelImport, AStyleOutsideTheStyleListReadsAsNoStyle) {
+  // A negative style index read outside the style list (segfault).
+  const QByteArray styles =
+      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+  const QString path = MakeXlsx({{"Hoja1", SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>N</t></is></c></row>"
+                                                    "<row r=\"2\"><c r=\"A2\" s=\"-100000000\"><v>3</v></c></row>"
+                                                    "<row r=\"3\"><c r=\"A3\" s=\"99999999999\"><v>4</v></c></row>"
+                                                    "<row r=\"4\"><c r=\"A4\" s=\"1\"><v>5</v></c></row>")}},
+                                QByteArray(), styles);
+  TExcelImport import;
+  const QString table = import.CargueExcel(path);
+  EXPECT_TRUE(table.contains("\\intbl 3 \\cell")) << table.toStdString();
+  EXPECT_TRUE(table.contains("\\intbl 4 \\cell")) << table.toStdString();
+  EXPECT_TRUE(table.contains("\\intbl 05/01/1900 \\cell")) << table.toStdString();  // style 1 is a date
 }
 
 TEST(ExcelImport, DamagedCopiesOfRealWorkbooksFailWithAMessage) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "TestSupport.h"
@@ -144,11 +145,16 @@ TEST(FileStoreRace, AFolderSwappedForALinkNeverLeadsOutside) {
       ::symlink(fuera.constData(), salida.constData());
       ::unlink(salida.constData());
       ::rename(aparte.constData(), salida.constData());
+      // A short pause in the sound state, so that on a loaded machine the
+      // store still gets through sometimes and the race is not vacuous.
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
   });
   int stored = 0, read = 0;
-  // Each store is synced to the disk; reads are cheap and many.
-  for (int i = 0; i < 12000; ++i) {
+  // Each store is synced to the disk; reads are cheap and many. The loop goes
+  // on past its count until both have got through at least once (bounded).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < 12000 || ((stored == 0 || read == 0) && std::chrono::steady_clock::now() < deadline); ++i) {
     if (i % 12 == 0) {
       try {
         store.Store(QStringLiteral("Salida\\f%1.pdf").arg(i % 50), "pdf");

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "TestSupport.h"
+#include "TestDatabase.h"
 #include "server/EmbeddedServer.h"
 #include "server/MailJournal.h"
 #include "server/MailOutbox.h"
@@ -128,12 +129,8 @@ class MailDeliveryTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const QString dir = NewTempDir(QStringLiteral("mail-server"));
-    sSettings.driver = "SQLITE";
-    sSettings.databasePath = dir + "/demo.sqlite";
-    sSettings.fileStoreRoot = dir + "/store";
-    sSettings.outboxDir = dir + "/outbox";
+    sSettings = FreshServerSettings(dir, true);
     sSettings.mailSettingsFile = dir + "/Servidor/Servidor.ini";
-    sSettings.createDemoData = true;
     sServer = CreateEmbeddedServer(sSettings);
   }
   static void TearDownTestSuite() { sServer.reset(); }

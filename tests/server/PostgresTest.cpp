@@ -1,17 +1,10 @@
-// The same server code on PostgreSQL: a private cluster in a temporary
-// folder, reached through a unix socket, with the schema, the demo data and a
-// few provider opens.
+// The same server code on PostgreSQL, in a database of its own in the
+// cluster of the run: the schema, the demo data, typed results and a few
+// provider opens.
 #include <gtest/gtest.h>
 
+#include "TestDatabase.h"
 #include "TestSupport.h"
-
-#include <pwd.h>
-#include <unistd.h>
-
-#include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include "host/AppServer.h"
 #include "server/EmbeddedServer.h"
@@ -24,112 +17,10 @@ using namespace quelvo;
 
 namespace {
 
-QString PgBin() {
-  QDir base("/usr/lib/postgresql");
-  QStringList versions = base.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-  for (int i = versions.size() - 1; i >= 0; --i) {
-    const QString bin = base.filePath(versions[i] + "/bin");
-    if (QFile::exists(bin + "/initdb") && QFile::exists(bin + "/pg_ctl")) return bin;
-  }
-  return QString();
-}
-
-class PrivateCluster {
- public:
-  bool Start(QString& why) {
-    const QString bin = PgBin();
-    if (bin.isEmpty()) {
-      why = "PostgreSQL no está instalado (/usr/lib/postgresql/*/bin/initdb)";
-      return false;
-    }
-    mDir = std::make_unique<QTemporaryDir>("/tmp/quelvo-pg-XXXXXX");
-    if (!mDir->isValid()) {
-      why = "no se pudo crear la carpeta temporal";
-      return false;
-    }
-    if (getuid() == 0) {
-      // The server refuses to run as root: the cluster belongs to another user.
-      for (const char* user : {"postgres", "nobody"}) {
-        if (passwd* pw = getpwnam(user)) {
-          mUser = user;
-          if (chown(mDir->path().toLocal8Bit().constData(), pw->pw_uid, pw->pw_gid) != 0) {
-            why = "no se pudo ceder la carpeta temporal al usuario " + mUser;
-            return false;
-          }
-          break;
-        }
-      }
-      if (mUser.isEmpty() || QStandardPaths::findExecutable("runuser").isEmpty()) {
-        why = "se ejecuta como root y no hay usuario ni runuser para el servidor";
-        return false;
-      }
-    }
-    mBin = bin;
-    mPort = 20000 + static_cast<int>(getpid() % 20000);
-    QString out;
-    if (!Run(bin + "/initdb", {"-D", Data(), "-A", "trust", "-U", "quelvo", "-E", "UTF8", "--no-sync", "--locale=C"}, out)) {
-      why = "initdb falló: " + out.right(400);
-      return false;
-    }
-    const QString options = QString("-k %1 -c listen_addresses= -p %2 -c fsync=off -c full_page_writes=off")
-                                .arg(mDir->path())
-                                .arg(mPort);
-    if (!Run(bin + "/pg_ctl", {"-D", Data(), "-l", mDir->path() + "/log", "-o", options, "-w", "-t", "30", "start"}, out)) {
-      why = "pg_ctl start falló: " + out.right(400);
-      return false;
-    }
-    mRunning = true;
-    return true;
-  }
-
-  ~PrivateCluster() {
-    if (mRunning) {
-      QString out;
-      Run(mBin + "/pg_ctl", {"-D", Data(), "-m", "immediate", "-w", "stop"}, out);
-    }
-  }
-
-  QString SocketDir() const { return mDir->path(); }
-  int Port() const { return mPort; }
-
- private:
-  QString Data() const { return mDir->path() + "/data"; }
-
-  bool Run(const QString& program, const QStringList& args, QString& out) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setWorkingDirectory(mDir->path());
-    if (mUser.isEmpty()) p.start(program, args);
-    else p.start("runuser", QStringList{"-u", mUser, "--", program} + args);
-    if (!p.waitForFinished(60000)) {
-      out = "tiempo agotado";
-      p.kill();
-      return false;
-    }
-    out = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  }
-
-  std::unique_ptr<QTemporaryDir> mDir;
-  QString mBin, mUser;
-  int mPort = 0;
-  bool mRunning = false;
-};
-
 TEST(PostgresServer, SchemaDemoDataAndProvidersRunOnPostgres) {
-  PrivateCluster cluster;
-  QString why;
-  if (!cluster.Start(why)) QUELVO_SKIP_WITHOUT_TOOL("Sin PostgreSQL para la prueba: " << why.toStdString());
-
-  QTemporaryDir files;
-  TServerSettings s;
-  s.driver = "PGSQL";
-  s.pgHost = cluster.SocketDir();
-  s.pgPort = cluster.Port();
-  s.pgDatabase = "postgres";
-  s.pgUser = "quelvo";
-  s.fileStoreRoot = files.path() + "/store";
-  s.outboxDir = files.path() + "/outbox";
+  if (!test::OnPostgres()) GTEST_SKIP() << "runs in the PostgreSQL pass (QUELVO_TEST_BACKEND=postgres)";
+  // An empty database: the server creates the schema and the demo data itself.
+  TServerSettings s = test::FreshServerSettings(test::NewTempDir("pg"), false);
   s.createDemoData = true;
   std::unique_ptr<IAppServer> server = CreateEmbeddedServer(s);
 
@@ -239,19 +130,8 @@ namespace {
 
 // Each used to run on PostgreSQL: the server only looked at the first word.
 TEST(PostgresServer, ProviderOpensOnlyReadAndStopAtTheirBounds) {
-  PrivateCluster cluster;
-  QString why;
-  if (!cluster.Start(why)) QUELVO_SKIP_WITHOUT_TOOL("Sin PostgreSQL para la prueba: " << why.toStdString());
-  QTemporaryDir files;
-  TServerSettings s;
-  s.driver = "PGSQL";
-  s.pgHost = cluster.SocketDir();
-  s.pgPort = cluster.Port();
-  s.pgDatabase = "postgres";
-  s.pgUser = "quelvo";
-  s.fileStoreRoot = files.path() + "/store";
-  s.outboxDir = files.path() + "/outbox";
-  s.createDemoData = true;
+  if (!test::OnPostgres()) GTEST_SKIP() << "runs in the PostgreSQL pass (QUELVO_TEST_BACKEND=postgres)";
+  TServerSettings s = test::FreshServerSettings(test::NewTempDir("pg-bounds"), true);
   s.queryRowLimit = 1000;
   s.queryTimeLimitMs = 500;
   std::unique_ptr<IAppServer> server = CreateEmbeddedServer(s);

@@ -1,17 +1,14 @@
 #include "ServerFixture.h"
 
+#include "TestDatabase.h"
+
 namespace quelvo::test {
 
 std::unique_ptr<IAppServer> DemoServerTest::sServer;
 TServerSettings DemoServerTest::sSettings;
 
 void DemoServerTest::SetUpTestSuite() {
-  const QString dir = NewTempDir("demo-server");
-  sSettings.driver = "SQLITE";
-  sSettings.databasePath = dir + "/demo.sqlite";
-  sSettings.fileStoreRoot = dir + "/store";
-  sSettings.outboxDir = dir + "/outbox";
-  sSettings.createDemoData = true;
+  sSettings = FreshServerSettings(NewTempDir("demo-server"), true);
   sServer = CreateEmbeddedServer(sSettings);
 }
 

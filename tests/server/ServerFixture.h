@@ -1,6 +1,6 @@
 #pragma once
-// A real embedded server on a fresh SQLite file built from db/ (schema and
-// demo data), with its own file store and outbox.
+// A real embedded server on a fresh database of the run's backend built from
+// db/ (schema and demo data), with its own file store and outbox.
 #include <gtest/gtest.h>
 
 #include <QString>

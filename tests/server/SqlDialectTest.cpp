@@ -48,7 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"SELECT 'a + b WITH (NOLOCK)', \"ISNULL\" -- GETDATE() + 'x'\n, CAST(X AS CHAR(10)) FROM T",
               "SELECT 'a + b WITH (NOLOCK)', \"ISNULL\" -- GETDATE() + 'x'\n, CAST(X AS CHAR(10)) FROM T",
               "SELECT 'a + b WITH (NOLOCK)', \"ISNULL\" -- GETDATE() + 'x'\n, CAST(X AS CHAR(10)) FROM T"},
-        TCase{"SELECT N'Peña' + NOM FROM T", "SELECT 'Peña' || NOM FROM T", "SELECT 'Peña' || NOM FROM T"}));
+        TCase{"SELECT N'Peña' + NOM FROM T", "SELECT 'Peña' || NOM FROM T", "SELECT 'Peña' || NOM FROM T"},
+        // A parameter only tested for NULL gets a type on PostgreSQL.
+        TCase{"WHERE F = :P_F OR :P_F IS NULL AND :P_G IS NOT NULL", "WHERE F = :P_F OR :P_F IS NULL AND :P_G IS NOT NULL",
+              "WHERE F = :P_F OR CAST(:P_F AS TEXT) IS NULL AND CAST(:P_G AS TEXT) IS NOT NULL"},
+        // A backslash in a LIKE pattern is a plain character, as on SQL Server.
+        TCase{"WHERE T LIKE '{\\rtf1%' AND R LIKE :P_R AND Q LIKE 'a%' AND S LIKE :P_S + '%' AND U LIKE 'x\\_' ESCAPE '\\'",
+              "WHERE T LIKE '{\\rtf1%' AND R LIKE :P_R AND Q LIKE 'a%' AND S LIKE :P_S || '%' AND U LIKE 'x\\_' ESCAPE '\\'",
+              "WHERE T LIKE '{\\rtf1%' ESCAPE '' AND R LIKE :P_R ESCAPE '' AND Q LIKE 'a%' AND S LIKE :P_S || '%' AND U LIKE 'x\\_' ESCAPE '\\'"}));
 
 TEST(NamedParameters, ANameUsedTwiceIsOneParameterBoundAtEachPlace) {
   const TParsedStatement p = ParseNamedParameters(
@@ -57,6 +64,21 @@ TEST(NamedParameters, ANameUsedTwiceIsOneParameterBoundAtEachPlace) {
   EXPECT_EQ(p.names, QStringList({"P_COD_EMPR", "P_COD_CTOR"}));
   EXPECT_EQ(p.occurrences.size(), 4);
   EXPECT_EQ(p.sql.count('?'), 4);
+}
+
+TEST(NamedParameters, ATextWithASecondStatementIsMarked) {
+  struct {
+    const char* sql;
+    bool several;
+  } cases[] = {{"SELECT 1 FROM T; DELETE FROM T", true},
+               {"SELECT 1 FROM T;", false},
+               {"SELECT 1 FROM T ; -- fin\n", false},
+               {"SELECT ';' FROM T /* ; */", false},
+               {"SELECT 1;;SELECT 2", true},
+               {"CREATE TRIGGER T BEFORE INSERT ON X WHEN NEW.A = 1 BEGIN SELECT CASE WHEN 1 THEN 2 END; END", false},
+               {"CREATE TRIGGER T BEFORE INSERT ON X BEGIN SELECT 1; END; DELETE FROM X", true},
+               {"BEGIN; DELETE FROM X", true}};
+  for (const auto& c : cases) EXPECT_EQ(ParseNamedParameters(c.sql).severalStatements, c.several) << c.sql;
 }
 
 TEST(NamedParameters, CastsLiteralsAndCommentsAreNotParameters) {

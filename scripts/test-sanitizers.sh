@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# folder of its own (build-asan, next to the normal build) and runs the whole
+# test suite there. Any memory error, leak or undefined behaviour stops the
+# test that meets it, with the sanitizer's report on its output.
+#
+#   bash scripts/test-sanitizers.sh            build and run every test
+#   bash scripts/test-sanitizers.sh -R Excel   only the tests ctest -R selects
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+BUILD="${QUELVO_SANITIZER_BUILD:-build-asan}"
+JOBS="${QUELVO_JOBS:-$(nproc)}"
+SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+LAUNCHER=()
+command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+# -O1 keeps the build and the run quick while the reports keep their lines;
+# the benchmarks are not built.
+cmake -S . -B "$BUILD" -G Ninja "${LAUNCHER[@]}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS="$SANITIZE -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" \
+  -DCMAKE_SHARED_LINKER_FLAGS="$SANITIZE" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$SANITIZE" \
+  -DQUELVO_BENCH=OFF >/dev/null
+cmake --build "$BUILD" -j"$JOBS"
+
+# Leaks are reported (Qt's own one-time allocations are listed in the
+# suppression file); a report ends the process with a failure status.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1}"
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/sanitizers.supp:print_suppressions=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cd "$BUILD"
+# The PostgreSQL pass runs in the normal build (scripts/test.sh starts its
+# cluster); here every test runs once, on SQLite.
+ctest --output-on-failure -j"$JOBS" --timeout 900 -LE postgres "$@"
