@@ -18,6 +18,7 @@
 #include "host/Session.h"
 #include "server/EmbeddedServer.h"
 #include "GeneratedCompany.h"
+#include "merge/MergeEngine.h"
 
 using namespace quelvo;
 using quelvo::bench::GenerateCompany;
@@ -121,6 +122,30 @@ void BM_LoadCompanyOf10000First100(benchmark::State& state) {
   Load(state, *f, 100);
 }
 BENCHMARK(BM_LoadCompanyOf10000First100)->Unit(benchmark::kMicrosecond);
+
+// One merge of a text without placeholders for a contract of the company of
+// 100 and of the company of 10,000: every lookup and server call of a merge
+// runs whatever the text holds, so the two figures must match.
+void Merge(benchmark::State& state, TFixture& f) {
+  Application()->SetTag(f.company);
+  SClientDataSet* list = f.dm->QryNmRpcon;
+  list->First();
+  const QString text = QStringLiteral("sin marcas");
+  for (auto _ : state) benchmark::DoNotOptimize(CuerpoReporte(*f.dm, text));
+  state.counters["contracts"] = f.rows;
+}
+
+void BM_MergeCompanyOf100(benchmark::State& state) {
+  static auto f = MakeFixture(900);
+  Merge(state, *f);
+}
+BENCHMARK(BM_MergeCompanyOf100)->Unit(benchmark::kMicrosecond);
+
+void BM_MergeCompanyOf10000(benchmark::State& state) {
+  static auto f = MakeFixture(901);
+  Merge(state, *f);
+}
+BENCHMARK(BM_MergeCompanyOf10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeContract.h"
-#include "contracts/MergeEngine.h"
+#include "merge/MergeContract.h"
+#include "merge/MergeEngine.h"
 #include "host/DCOMConnection.h"
 #include "server/EmbeddedServer.h"
 

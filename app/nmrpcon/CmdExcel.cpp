@@ -5,7 +5,7 @@
 #include <QTextStream>
 
 #include "Commands.h"
-#include "contracts/MergeSteps2.h"
+#include "merge/MergeStepsRecords.h"
 #include "screen/ExcelImport.h"
 
 namespace {

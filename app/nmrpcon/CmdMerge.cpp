@@ -5,8 +5,8 @@
 
 #include "Commands.h"
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeContract.h"
-#include "contracts/MergeEngine.h"
+#include "merge/MergeContract.h"
+#include "merge/MergeEngine.h"
 #include "host/Session.h"
 #include "server/EmbeddedServer.h"
 

@@ -10,10 +10,7 @@
 #include "util/BoundedRead.h"
 #include "util/WholeFile.h"
 
-#if defined(QUELVO_HAVE_RICHTEXT) && __has_include("richtext/RtfNormalizer.h")
 #include "richtext/RtfNormalizer.h"
-#define NMRPCON_HAVE_NORMALIZER 1
-#endif
 
 namespace {
 
@@ -51,15 +48,11 @@ QList<double> ParseMargins(const QString& text) {
 
 int Normalize(const nmrpcon::Args& args) {
   if (args.positional.size() != 3) throw nmrpcon::UsageError("Faltan los archivos de entrada y de salida");
-#ifdef NMRPCON_HAVE_NORMALIZER
   const QByteArray in = ReadInput(args.positional[1]);
   const QByteArray out = quelvo::richtext::NormalizeRtf(in);
   WriteOutput(args.positional[2], out);
   nmrpcon::PrintLine(QStringLiteral("Documento normalizado: %1").arg(args.positional[2]));
   return 0;
-#else
-  throw std::runtime_error("El normalizador de texto enriquecido no está disponible en esta compilación");
-#endif
 }
 
 int Pdf(const nmrpcon::Args& args) {

@@ -196,9 +196,6 @@ class TDtmNmRpcon : public QObject {
   // called by the loader while a template run is active.
   std::function<void(TDtmNmRpcon&)> GenerarCuerpoRpt;
 
-  // The template merge for the current contract (see MergeEngine.h).
-  QString CuerpoReporte(const QString& pStTexto);
-
   // ---- Event handlers ---------------------------------------------------------------
   void QryNmRpconAfterScroll(SClientDataSet& dataSet);
   void QryNmRpconCalcFields(SClientDataSet& dataSet);

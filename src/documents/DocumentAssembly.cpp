@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeEngine.h"
+#include "merge/MergeEngine.h"
 #include "host/DCOMConnection.h"
 #include "richtext/Pictures.h"
 #include "richtext/RtfEscape.h"
@@ -100,7 +100,7 @@ QString ConImagenes(TDtmNmRpcon& dm, QString body, const QString& workFolder) {
 void GenerarCuerpoRpt(TDtmNmRpcon& dm, const QString& workFolder) {
   SClientDataSet& documento = *dm.CdsCuepoRpt;
   const QString body =
-      TrimBody(dm.CuerpoReporte(dm.QryNmPacnt->FieldByName(QStringLiteral("TEX_REPO"))->AsString()));
+      TrimBody(CuerpoReporte(dm, dm.QryNmPacnt->FieldByName(QStringLiteral("TEX_REPO"))->AsString()));
   documento.Edit();
   try {
     TField* cuerpo = documento.FieldByName(QStringLiteral("CUE_REPT"));

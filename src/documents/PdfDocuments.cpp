@@ -1,7 +1,7 @@
 #include "documents/PdfDocuments.h"
 
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeEngine.h"
+#include "merge/MergeEngine.h"
 #include "documents/ContractSelection.h"
 #include "documents/ReportRun.h"
 #include "report/Report.h"

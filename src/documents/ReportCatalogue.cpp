@@ -4,10 +4,11 @@
 #include <array>
 
 #include "contracts/DNmRpcon.h"
+#include "merge/MergeEngine.h"
 #include "documents/ReportRules.h"
 #include "documents/Seal.h"
 #include "host/ClientDataSet.h"
-#include "report/ClientDataSetAdapter.h"
+#include "documents/ClientDataSetAdapter.h"
 #include "report/Report.h"
 #include "util/Masks.h"
 
@@ -968,7 +969,7 @@ bool TReportCatalogue::frxRptContrato2GetValue(const QString& name, QVariant& va
     value = NombreCargo(FieldText(c, "NOM_CARG"), mDm.gBoDigiQ0000084);
   } else if (name == QLatin1String("gStSalario")) {
     const QString sala = FieldText(mDm.QryNmPacnt, "DES_SALA");
-    value = mDm.CuerpoReporte(sala).trimmed();
+    value = CuerpoReporte(mDm, sala).trimmed();
   } else if (name == QLatin1String("gStDuracion")) {
     value = DuracionContrato(FieldText(c, "TIP_CONT"), FieldValue(c, "FEC_INGR"), FieldValue(c, "FEC_VENC"));
   } else if (name == QLatin1String("gStTipCont")) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "contracts/DNmRpcon.h"
+#include "merge/MergeEngine.h"
 #include "documents/ContractSelection.h"
 #include "documents/DocumentAssembly.h"
 #include "host/DCOMConnection.h"
@@ -14,7 +15,7 @@
 #include "library/QueryHelpers.h"
 #include "report/Report.h"
 #include "richtext/Pictures.h"
-#include "contracts/MergeText.h"
+#include "merge/MergeText.h"
 #include "richtext/RtfEscape.h"
 #include "util/FileTransfer.h"
 #include "util/Masks.h"
@@ -396,7 +397,7 @@ void TReportRun::PrepararAvisos(report::TReport& report) {
     avisos.Edit();
     for (int n = 1; n <= notices; ++n) {
       TField* f = avisos.FieldByName(QStringLiteral("CUE_REPT%1").arg(n));
-      const QString merged = dm.CuerpoReporte(f->AsString());
+      const QString merged = CuerpoReporte(dm, f->AsString());
       f->SetAsString(pictures ? ConImagenes(dm, merged, mInputs.workFolder) : merged);
     }
     avisos.Post();

@@ -9,14 +9,8 @@
 #include "report/PreparedPages.h"
 #include "report/ReportCommon.h"
 
-#if defined(QUELVO_HAVE_RICHTEXT) && __has_include("richtext/RtfReader.h")
-#include "richtext/RtfReader.h"
-#define QUELVO_REPORT_RTF_READER 1
-#endif
-#if defined(QUELVO_HAVE_RICHTEXT) && __has_include("richtext/Fonts.h")
 #include "richtext/Fonts.h"
-#define QUELVO_REPORT_FONTS 1
-#endif
+#include "richtext/RtfReader.h"
 
 namespace quelvo::report {
 
@@ -35,66 +29,15 @@ void EnsureFontSubstitutions() {
   static bool done = false;
   if (done) return;
   done = true;
-#ifdef QUELVO_REPORT_FONTS
   quelvo::richtext::InstallFontSubstitutions();
-#else
-  const QStringList families = QFontDatabase::families();
-  auto substitute = [&](const QString& name, const QStringList& candidates) {
-    if (families.contains(name, Qt::CaseInsensitive)) return;
-    for (const QString& c : candidates)
-      if (families.contains(c, Qt::CaseInsensitive)) {
-        QFont::insertSubstitution(name, c);
-        return;
-      }
-  };
-  substitute(QStringLiteral("Arial"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-  substitute(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
-  substitute(QStringLiteral("Times New Roman"), {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
-  substitute(QStringLiteral("Courier New"), {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
-#endif
 }
 
 void ReadRtfInto(const QByteArray& rtf, QTextDocument* document) {
-#ifdef QUELVO_REPORT_RTF_READER
   try {
     quelvo::richtext::ReadRtf(rtf, document);
   } catch (const std::exception& e) {
     throw ReportError(QStringLiteral("El texto enriquecido no se puede leer: %1").arg(QString::fromUtf8(e.what())));
   }
-#else
-  // Without the RTF reader the text is kept readable: groups of control words
-  // are dropped and the plain text between them is shown.
-  QString text;
-  int depth = 0, skipDepth = -1;
-  for (int i = 0; i < rtf.size(); ++i) {
-    char c = rtf[i];
-    if (c == '{') { ++depth; if (i + 2 < rtf.size() && rtf[i + 1] == '\\' && rtf[i + 2] == '*' && skipDepth < 0) skipDepth = depth; continue; }
-    if (c == '}') { if (depth == skipDepth) skipDepth = -1; --depth; continue; }
-    if (c == '\\') {
-      int j = i + 1;
-      if (j < rtf.size() && rtf[j] == '\'' && j + 2 < rtf.size()) {
-        if (skipDepth < 0) text += QChar(QByteArray::fromHex(rtf.mid(j + 1, 2)).value(0) & 0xFF);
-        i = j + 2;
-        continue;
-      }
-      QByteArray word;
-      while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j]))) word += rtf[j++];
-      while (j < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[j])) || rtf[j] == '-')) ++j;
-      if (j < rtf.size() && rtf[j] == ' ') ++j;
-      if (word.isEmpty() && j < rtf.size()) {
-        if (skipDepth < 0 && (rtf[j] == '\\' || rtf[j] == '{' || rtf[j] == '}')) text += QChar(rtf[j]);
-        ++j;
-      }
-      if (skipDepth < 0 && (word == "par" || word == "line" || word == "page")) text += '\n';
-      if (word == "fonttbl" || word == "colortbl" || word == "stylesheet" || word == "info" || word == "pict")
-        skipDepth = depth;
-      i = j - 1;
-      continue;
-    }
-    if (skipDepth < 0 && c != '\r' && c != '\n') text += QChar(static_cast<unsigned char>(c));
-  }
-  document->setPlainText(text);
-#endif
 }
 
 std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QFont& baseFont, double width) {

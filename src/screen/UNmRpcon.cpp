@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeSteps2.h"
+#include "merge/MergeStepsRecords.h"
 #include "documents/ContractSelection.h"
 #include "documents/ReportRun.h"
 #include "host/Session.h"

@@ -24,18 +24,64 @@ QString CanonicalDateText(double days) {
   return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+namespace {
+
+// Reads exactly count ASCII digits at position i, moving i past them.
+bool ReadDigits(QStringView t, qsizetype& i, int count, int& value) {
+  if (i + count > t.size()) return false;
+  value = 0;
+  for (int k = 0; k < count; ++k) {
+    const char16_t c = t[i + k].unicode();
+    if (c < u'0' || c > u'9') return false;
+    value = value * 10 + (c - u'0');
+  }
+  i += count;
+  return true;
+}
+
+bool ReadChar(QStringView t, qsizetype& i, char16_t c) {
+  if (i >= t.size() || t[i].unicode() != c) return false;
+  ++i;
+  return true;
+}
+
+}  // namespace
+
+// "yyyy-MM-dd", optionally followed by " HH:mm", ":ss" and ".f" (one to six
+// fraction digits), with blanks around; read by hand because every date
+// cell of every result passes here.
 bool ParseDateText(const QString& text, double& days) {
-  static const QRegularExpression re(
-      QStringLiteral("^\\s*(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,6}))?)?)?\\s*$"));
-  const QRegularExpressionMatch m = re.match(text);
-  if (!m.hasMatch()) return false;
-  const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-  if (!d.isValid()) return false;
+  QStringView t = QStringView(text).trimmed();
+  qsizetype i = 0;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!ReadDigits(t, i, 4, year) || !ReadChar(t, i, u'-') || !ReadDigits(t, i, 2, month) || !ReadChar(t, i, u'-') ||
+      !ReadDigits(t, i, 2, day))
+    return false;
   int msec = 0;
-  if (!m.captured(7).isEmpty()) msec = static_cast<int>(std::lround(("0." + m.captured(7)).toDouble() * 1000));
-  const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), std::min(msec, 999));
-  if (!t.isValid()) return false;
-  days = FromQDateTime(QDateTime(d, t));
+  if (i < t.size()) {
+    if (!ReadChar(t, i, u' ') && !ReadChar(t, i, u'T')) return false;
+    if (!ReadDigits(t, i, 2, hour) || !ReadChar(t, i, u':') || !ReadDigits(t, i, 2, minute)) return false;
+    if (i < t.size()) {
+      if (!ReadChar(t, i, u':') || !ReadDigits(t, i, 2, second)) return false;
+      if (i < t.size()) {
+        if (!ReadChar(t, i, u'.')) return false;
+        const qsizetype fractionStart = i;
+        double fraction = 0, scale = 1;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9' && i - fractionStart < 6) {
+          scale /= 10;
+          fraction += (t[i].unicode() - u'0') * scale;
+          ++i;
+        }
+        if (i == fractionStart || i != t.size()) return false;
+        msec = static_cast<int>(std::lround(fraction * 1000));
+      }
+    }
+  }
+  const QDate d(year, month, day);
+  if (!d.isValid()) return false;
+  const QTime tm(hour, minute, second, std::min(msec, 999));
+  if (!tm.isValid()) return false;
+  days = FromQDateTime(QDateTime(d, tm));
   return true;
 }
 

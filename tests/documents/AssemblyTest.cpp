@@ -5,7 +5,7 @@
 #include <QFile>
 
 #include "RunFixture.h"
-#include "contracts/MergeEngine.h"
+#include "merge/MergeEngine.h"
 #include "documents/DocumentAssembly.h"
 #include "richtext/RtfError.h"
 #include "richtext/RtfNormalizer.h"
@@ -45,7 +45,7 @@ TEST_F(AssemblyTest, WithoutPicturesStoresTheMergedBodyAndWritesNoFile) {
   // A folder where the work file would go: writing it would fail.
   ASSERT_TRUE(QDir().mkpath(work + "/Reporte.Rtf"));
   GenerarCuerpoRpt(*dm, work);
-  const QString merged = dm->CuerpoReporte(texto).trimmed();
+  const QString merged = CuerpoReporte(*dm, texto).trimmed();
   EXPECT_EQ(Body(), merged);
   EXPECT_TRUE(Body().startsWith("{\\rtf"));
   EXPECT_TRUE(FilesIn(work).isEmpty());
@@ -55,7 +55,7 @@ TEST_F(AssemblyTest, WithoutPicturesStoresTheMergedBodyAndWritesNoFile) {
 TEST_F(AssemblyTest, LogoOnlyPassesTheBodyThroughTheNormaliserAndRemovesTheWorkFiles) {
   SetLogo();
   GenerarCuerpoRpt(*dm, work);
-  const QByteArray merged = dm->CuerpoReporte(texto).trimmed().toUtf8();
+  const QByteArray merged = CuerpoReporte(*dm, texto).trimmed().toUtf8();
   EXPECT_EQ(Body(), QString::fromLatin1(richtext::NormalizeRtf(merged)));
   EXPECT_NE(Body().toUtf8(), merged);
   EXPECT_TRUE(FilesIn(work).isEmpty()) << FilesIn(work).join(",").toStdString();

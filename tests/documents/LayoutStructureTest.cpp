@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <set>
 
-#include "contracts/DemoMergeFixture.h"
+#include "merge/DemoMergeFixture.h"
 #include "documents/ContractSelection.h"
 #include "documents/ReportCatalogue.h"
 #include "documents/ReportRules.h"

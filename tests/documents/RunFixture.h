@@ -10,8 +10,8 @@
 
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeContract.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeContract.h"
+#include "merge/MergeValues.h"
 #include "host/AppServer.h"
 #include "host/DCOMConnection.h"
 #include "host/Session.h"

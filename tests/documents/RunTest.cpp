@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 
 #include "RunFixture.h"
-#include "contracts/MergeSteps2.h"
+#include "merge/MergeStepsRecords.h"
 #include "documents/ContractSelection.h"
 #include "documents/PdfDocuments.h"
 #include "documents/ReportRun.h"

@@ -17,7 +17,7 @@
 #include "SmtpTestServer.h"
 #include "capture/Captura.h"
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeValues.h"
+#include "merge/MergeValues.h"
 #include "documents/ContractSelection.h"
 #include "documents/MailDelivery.h"
 #include "host/DCOMConnection.h"

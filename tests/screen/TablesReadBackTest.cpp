@@ -11,11 +11,11 @@
 
 #include "TestSupport.h"
 #include "contracts/DNmRpcon.h"
-#include "contracts/MergeContract.h"
-#include "contracts/MergeRun.h"
-#include "contracts/MergeSteps.h"
-#include "contracts/MergeSteps2.h"
-#include "contracts/MergeTables.h"
+#include "merge/MergeContract.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeSteps.h"
+#include "merge/MergeStepsRecords.h"
+#include "merge/MergeTables.h"
 #include "host/DCOMConnection.h"
 #include "richtext/RtfDocument.h"
 #include "richtext/RtfReader.h"
@@ -80,7 +80,7 @@ class TablesReadBack : public ::testing::Test {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
       db.setDatabaseName(settings.databasePath);
       ASSERT_TRUE(db.open());
-      for (const char* file : {"tests/contracts/MergeFixture.sql", "tests/contracts/MergeSecondFixture.sql"})
+      for (const char* file : {"tests/merge/MergeFixture.sql", "tests/merge/MergeRecordsFixture.sql"})
         ASSERT_TRUE(test::RunSqlScript(db, file));
     }
     sConnection = new SDCOMConnection();

@@ -1,0 +1,142 @@
+// Data access of the template merge: how a step reaches the contract record,
+// the data module's queries, the scratch query, the flags and the server.
+#include "merge/MergeRun.h"
+
+#include "contracts/DNmRpcon.h"
+#include "merge/MergeText.h"
+#include "merge/MergeValues.h"
+#include "host/ClientDataSet.h"
+#include "host/DCOMConnection.h"
+
+namespace quelvo::merge {
+namespace {
+
+QString WithoutTrailingBlanks(QString t) {
+  while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
+  return t;
+}
+
+// A parameter value taken from an empty field binds null, never the value
+// the query held for the previous contract. A text key read from a
+// fixed-width column loses the padding blanks the database does not hold.
+Variant Bindable(const Variant& v) {
+  if (VarIsEmpty(v)) return VarNull();
+  if (VarIsText(v)) return WithoutTrailingBlanks(v.toString());
+  return v;
+}
+
+Variant CurrentValue(const SClientDataSet& ds, const char* field) {
+  if (!ds.Active() || ds.IsEmpty()) return Variant();
+  return MergeValue(*ds.FieldByName(QString::fromLatin1(field)));
+}
+
+}  // namespace
+
+Variant MergeValue(const TField& f) {
+  const Variant v = f.Value();
+  if (f.DataType() == TFieldType::ftFixedChar && VarIsText(v)) return WithoutTrailingBlanks(v.toString());
+  return v;
+}
+
+Variant TLookupRow::Value(const QString& name) const {
+  if (!found) return Variant();
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return values[i];
+  return Variant();
+}
+
+TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial)
+    : dm(dataModule), text(initial), kind(TTextKind::Of(initial)) {}
+
+bool TMergeRun::Present(const QString& placeholder) const { return Contains(text, placeholder); }
+
+void TMergeRun::Replace(const QString& placeholder, const QString& plainValue) {
+  text = ReplaceValue(text, placeholder, plainValue, kind);
+}
+
+void TMergeRun::ReplaceRich(const QString& placeholder, const QString& fragment) {
+  text = ReplaceFragment(text, placeholder, fragment, kind);
+}
+
+qint16 TMergeRun::Company() const { return TDtmNmRpcon::Empresa(); }
+
+IAppServer& TMergeRun::Server() const { return *dm.Connection()->Server(); }
+
+bool TMergeRun::DriverTitlesFlag() const { return dm.gBoDigiQ0000084; }
+bool TMergeRun::UnaccentedDocumentNames() const { return dm.gStDigiQ0000230 == QLatin1String("S"); }
+QString TMergeRun::NoticeDateText() const { return dm.gStfecevec; }
+QString TMergeRun::NoticeReplyDateText() const { return dm.gStfecrvec; }
+QString TMergeRun::ReadFlag(const QString& code) const { return VarToStr(dm.ObtValDigiFlag(code)); }
+
+Variant TMergeRun::Rec(const char* field) const { return CurrentValue(Q("QryNmRpcon"), field); }
+QString TMergeRun::RecText(const char* field) const { return TextOf(Rec(field)); }
+
+SClientDataSet& TMergeRun::Q(const char* name) const { return dm.Query(QString::fromLatin1(name)); }
+
+Variant TMergeRun::Field(const char* query, const char* field) const { return CurrentValue(Q(query), field); }
+QString TMergeRun::FieldText(const char* query, const char* field) const { return TextOf(Field(query, field)); }
+bool TMergeRun::IsEmpty(const char* query) const {
+  const SClientDataSet& ds = Q(query);
+  return !ds.Active() || ds.IsEmpty();
+}
+
+void TMergeRun::Reopen(const char* query, std::initializer_list<std::pair<const char*, Variant>> params) {
+  SClientDataSet& ds = Q(query);
+  // A merge only reads: a query this merge already opened with the same
+  // statement and the same values holds the same rows, so it is served
+  // again from its first row instead of going back to the server.
+  TOpened opened{ds.CommandText(), {}};
+  for (const auto& param : params) opened.values << Bindable(param.second);
+  const auto known = mOpened.find(&ds);
+  auto stillBound = [&] {
+    int i = 0;
+    for (const auto& param : params)
+      if (ds.ParamByName(QString::fromLatin1(param.first))->Value() != opened.values[i++]) return false;
+    return true;
+  };
+  if (known != mOpened.end() && ds.Active() && known->second.command == opened.command &&
+      known->second.values == opened.values && stillBound()) {
+    ds.First();
+    return;
+  }
+  mOpened.erase(&ds);
+  ds.Close();
+  int i = 0;
+  for (const auto& param : params) ds.ParamByName(QString::fromLatin1(param.first))->SetValue(opened.values[i++]);
+  ds.Open();
+  ds.First();
+  mOpened.emplace(&ds, std::move(opened));
+}
+
+void TMergeRun::Requery(const char* query, std::initializer_list<Variant> values) {
+  SClientDataSet& ds = Q(query);
+  mOpened.erase(&ds);
+  ds.Close();
+  int i = 0;
+  for (const Variant& value : values) {
+    if (i >= ds.Params()->Count()) break;
+    ds.Params()->Items(i++)->SetValue(Bindable(value));
+  }
+  ds.Open();
+  ds.First();
+}
+
+TLookupRow TMergeRun::Lookup(const QString& statement,
+                             std::initializer_list<std::pair<const char*, Variant>> params) {
+  SClientDataSet& ds = Q("QryTemporal");
+  mOpened.erase(&ds);
+  ds.Close();
+  ds.SetCommandText(statement);
+  for (const auto& [name, value] : params) ds.ParamByName(QString::fromLatin1(name))->SetValue(Bindable(value));
+  ds.Open();
+  ds.First();
+  TLookupRow row;
+  row.found = !ds.IsEmpty();
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    row.names << ds.Fields(i)->FieldName();
+    row.values << (row.found ? MergeValue(*ds.Fields(i)) : Variant());
+  }
+  return row;
+}
+
+}  // namespace quelvo::merge

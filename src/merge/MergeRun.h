@@ -1,0 +1,137 @@
+#pragma once
+// Internals of the template merge: the state of one merge and the rows of the
+// step table. Only the merge's own sources include this header.
+#include <QString>
+#include <QVector>
+#include <any>
+#include <initializer_list>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+
+#include "merge/MergeText.h"
+#include "host/AppServer.h"
+#include "util/Variant.h"
+
+namespace quelvo {
+
+class TDtmNmRpcon;
+class SClientDataSet;
+class TField;
+
+namespace merge {
+
+// The value the merge reads from a field. A fixed-width (char n) column
+// holds its text padded with blanks to the column's width; the padding is no
+// part of the value and never reaches a document (forty blanks after a
+// company name), so every read of the merge drops it here. Leading and inner
+// blanks stay.
+Variant MergeValue(const TField& f);
+
+// The rows of one lookup statement run through the scratch query.
+struct TLookupRow {
+  bool found = false;
+  QVector<QString> names;
+  QVector<Variant> values;
+  Variant Value(const QString& name) const;  // Empty when absent or not found
+};
+
+// One merge: the text being merged and what the steps hand to later steps.
+class TMergeRun {
+ public:
+  TMergeRun(TDtmNmRpcon& dm, const QString& text);
+
+  TDtmNmRpcon& dm;
+  QString text;
+  // Rich text (and its code page) or plain text: plain values are escaped,
+  // and inserted text made 7-bit, only in a rich-text template.
+  const TTextKind kind;
+
+  // ---- text operations --------------------------------------------------
+  bool Present(const QString& placeholder) const;
+  // Replaces a placeholder by a plain value (escaped for rich text).
+  void Replace(const QString& placeholder, const QString& plainValue);
+  // Replaces a placeholder by a rich-text fragment built on purpose (made
+  // 7-bit in the template's code page).
+  void ReplaceRich(const QString& placeholder, const QString& fragment);
+
+  // ---- data access ------------------------------------------------------
+  qint16 Company() const;                  // the host's current company code
+  IAppServer& Server() const;              // the screen's connection to the application server
+  bool DriverTitlesFlag() const;           // gBoDigiQ0000084
+  bool UnaccentedDocumentNames() const;    // gStDigiQ0000230 is "S"
+  QString NoticeDateText() const;          // gStfecevec
+  QString NoticeReplyDateText() const;     // gStfecrvec
+  QString ReadFlag(const QString& code) const;  // ObtValDigiFlag
+  Variant Rec(const char* field) const;    // field of the current contract record
+  QString RecText(const char* field) const;
+  SClientDataSet& Q(const char* name) const;  // a query of the data module
+  Variant Field(const char* query, const char* field) const;  // Empty when no row
+  QString FieldText(const char* query, const char* field) const;
+  bool IsEmpty(const char* query) const;
+  // Closes a query, assigns the named parameters, opens it on its first row.
+  void Reopen(const char* query, std::initializer_list<std::pair<const char*, Variant>> params);
+  // ReConsultar: closes a query, assigns the values to its parameters in
+  // parameter order and opens it again.
+  void Requery(const char* query, std::initializer_list<Variant> values);
+  // Runs a statement through the scratch query QryTemporal, parameters
+  // bound by name; returns its first row.
+  TLookupRow Lookup(const QString& statement, std::initializer_list<std::pair<const char*, Variant>> params);
+
+  // ---- values carried between steps --------------------------------------
+  double variablePay = 0;      // SueldoPromedioVariable, before the first step
+  bool previousJobGroup = false;
+  bool vacationGroup = false;
+  QString flagQ0000298;
+  TLookupRow family;           // family relationship
+  TLookupRow detail;           // contract detail row
+  Variant healthStart, riskStart;
+  TLookupRow person, issuePlace, blood;  // personal lookups
+  QString protocolCode, protocolValueText;
+  double protocolValue = 0;    // the number the protocol value text shows
+  double serverAverage = 0;
+  QString bank, branch, account, accountClass;
+
+  // State that a group of steps hands to its later steps, one value of each
+  // type per merge, created empty on first use and gone with the merge.
+  template <class T>
+  T& State() {
+    std::any& slot = mStates[std::type_index(typeid(T))];
+    if (!slot.has_value()) slot = T();
+    return std::any_cast<T&>(slot);
+  }
+
+ private:
+  std::unordered_map<std::type_index, std::any> mStates;
+  // The queries Reopen opened in this merge, with their statement and values.
+  struct TOpened {
+    QString command;
+    QVector<Variant> values;
+  };
+  std::unordered_map<const SClientDataSet*, TOpened> mOpened;
+};
+
+// Condition under which a step runs.
+enum class TWhen {
+  Always,          // replaced on every merge
+  Present,         // only when the placeholder occurs exactly as written
+  PresentAnyCase,  // only when it occurs in any capitals
+  Own,             // the step's run decides (groups, coded markers)
+  Pending,         // a step not built here: the placeholder stays unchanged
+  Lookup,          // not a step: lookups that run on every merge between steps
+};
+
+// One row of the merge sequence.
+struct TMergeRow {
+  int step;                         // 0 for a lookup row
+  const char16_t* placeholder;      // as listed (coded markers: the name part)
+  TWhen when;
+  void (*open)(TMergeRun&);         // queries the step opens before its value
+  QString (*value)(TMergeRun&);     // plain value of a single replacement
+  void (*run)(TMergeRun&);          // steps that do more than one replacement
+};
+
+const QVector<TMergeRow>& MergeSequence();
+
+}  // namespace merge
+}  // namespace quelvo
