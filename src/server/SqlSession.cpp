@@ -455,11 +455,12 @@ void TSqlSession::CheckReadsOnly(const QString& translatedSql) const {
     if (!conn) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión PostgreSQL"));
     PGresult* r = PQprepare(conn, "", PostgresPreparedText(translatedSql).toUtf8().constData(), 0, nullptr);
     const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    // The state is copied before the result is cleared: it points into it.
+    const QByteArray state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
     const QString text = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : QString();
     if (r) PQclear(r);
     // 42601 with this text: several statements in one prepared statement.
-    if (!ok && state && qstrcmp(state, "42601") == 0 && text.contains(QLatin1String("multiple commands")))
+    if (!ok && state == "42601" && text.contains(QLatin1String("multiple commands")))
       throw EServerError(kOneStatement);
     if (!ok) throw EServerError(text.isEmpty() ? QStringLiteral("La consulta no se pudo preparar") : text);
     return;
