@@ -40,6 +40,16 @@ void ReadRtfInto(const QByteArray& rtf, QTextDocument* document) {
   }
 }
 
+// The merge marks bold passages of a document with the markers "<b>" and
+// "</b>", which the body's view shows as bold on and bold off; in rich text
+// they become the matching control words, so they never print as text.
+static QByteArray WithBoldMarkers(QByteArray rtf) {
+  if (!rtf.contains("<b>") && !rtf.contains("</b>")) return rtf;
+  rtf.replace("</b>", "\\b0 ");
+  rtf.replace("<b>", "\\b ");
+  return rtf;
+}
+
 std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QFont& baseFont, double width) {
   auto doc = std::make_shared<QTextDocument>();
   doc->documentLayout()->setPaintDevice(ReferenceDevice());
@@ -55,7 +65,7 @@ std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QF
     if (text.startsWith(QLatin1String("{\\rtf"))) bytes = text.toUtf8();
   }
   if (bytes.startsWith("{\\rtf")) {
-    ReadRtfInto(bytes, doc.get());
+    ReadRtfInto(WithBoldMarkers(bytes), doc.get());
   } else {
     if (text.isNull()) text = QString::fromUtf8(bytes);
     if (Qt::mightBeRichText(text))

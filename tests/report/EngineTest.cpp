@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QRegularExpression>
 
 #include "ReportTestSupport.h"
@@ -12,6 +14,7 @@
 #include "report/PageRenderer.h"
 #include "report/PdfExport.h"
 #include "report/Report.h"
+#include "report/RichContent.h"
 
 using namespace quelvo::report;
 using quelvo::report::test::HaveTool;
@@ -533,4 +536,18 @@ TEST(Fonts, ArialAndTahomaResolveToInstalledFonts) {
   const QString fonts = RunTool("pdffonts", {pdf});
   EXPECT_TRUE(fonts.contains("LiberationSans")) << fonts.toStdString();
   EXPECT_TRUE(fonts.contains("DejaVuSans")) << fonts.toStdString();
+}
+
+// Used to happen: the merge's bold markers printed as the text "<b>" and
+// "</b>" in a merged certificate instead of making the name bold.
+TEST(Engine, BoldMarkersOfAMergedBodyPrintAsBold) {
+  const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Que <b>CLAUDIA PEREZ</b>, identificada.\\par}";
+  const auto doc = NewRichDocument(rtf, QFont(QStringLiteral("Arial"), 10), 600);
+  const QString text = doc->toPlainText();
+  EXPECT_EQ(text.trimmed(), QStringLiteral("Que CLAUDIA PEREZ, identificada."));
+  QTextCursor cursor(doc.get());
+  cursor.setPosition(text.indexOf("CLAUDIA") + 1);
+  EXPECT_TRUE(cursor.charFormat().font().bold());
+  cursor.setPosition(text.indexOf("identificada") + 1);
+  EXPECT_FALSE(cursor.charFormat().font().bold());
 }
