@@ -11,6 +11,7 @@
 
 #include "GuiSupport.h"
 #include "capture/Captura.h"
+#include "common/ForwardingServer.h"
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
 #include "server/EmbeddedServer.h"
@@ -21,33 +22,14 @@ using test::AlAbrirModal;
 namespace {
 
 // Forwards to the demo server and records the statements of DtsPTemporal.
-class Recorder : public IAppServer {
+class Recorder : public test::TForwardingServer {
  public:
-  explicit Recorder(IAppServer* inner) : mInner(inner) {}
+  using TForwardingServer::TForwardingServer;
   QStringList commands;
   TServerResult OpenProvider(const QString& p, const QString& c, const TServerParams& params) override {
     if (p == QLatin1String("DtsPTemporal")) commands << c;
-    return mInner->OpenProvider(p, c, params);
+    return TForwardingServer::OpenProvider(p, c, params);
   }
-  bool HasProvider(const QString& p) const override { return mInner->HasProvider(p); }
-  int ExecRemoteFunction(const QString& n, const VariantArray& i, VariantArray& o, QString& e) override {
-    return mInner->ExecRemoteFunction(n, i, o, e);
-  }
-  Variant BuscarPathProgramaArreglo(const Variant& a, const Variant& b, const Variant& c, const Variant& d,
-                                    Variant& o) override {
-    return mInner->BuscarPathProgramaArreglo(a, b, c, d, o);
-  }
-  Variant Generic(const Variant& i, Variant& o) override { return mInner->Generic(i, o); }
-  Variant EjecutarSQL(const Variant& i, Variant& o, QString& e) override { return mInner->EjecutarSQL(i, o, e); }
-  Variant DiviPol(const Variant& i, Variant& o, QString& e) override { return mInner->DiviPol(i, o, e); }
-  Variant BuscarFechaServidor() override { return mInner->BuscarFechaServidor(); }
-  Variant EjecutarPNmDiasTrabajados(const Variant& i, Variant& o, QString& e) override {
-    return mInner->EjecutarPNmDiasTrabajados(i, o, e);
-  }
-  qint64 RoundTrips() const override { return mInner->RoundTrips(); }
-
- private:
-  IAppServer* mInner;
 };
 
 const QString kConWhere = " SELECT COD_TREP, NOM_TREP, TIP_REPO  FROM NM_PACNT  WHERE (COD_EMPR = 2) ";

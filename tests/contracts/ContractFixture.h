@@ -8,6 +8,7 @@
 #include <QVector>
 #include <memory>
 
+#include "common/ForwardingServer.h"
 #include "contracts/DNmRpcon.h"
 #include "host/AppServer.h"
 #include "host/DCOMConnection.h"
@@ -19,9 +20,9 @@ namespace quelvo::test {
 
 // Forwards every call to the embedded server; a provider named in failOn
 // fails with failMessage instead, and every provider open is recorded.
-class TRecordingServer : public IAppServer {
+class TRecordingServer : public test::TForwardingServer {
  public:
-  explicit TRecordingServer(IAppServer* inner) : mInner(inner) {}
+  using TForwardingServer::TForwardingServer;
   QSet<QString> failOn;  // upper-case provider names
   QString failMessage = QStringLiteral("Error del servidor de prueba");
   QStringList opened;    // providers in the order they were opened
@@ -35,32 +36,11 @@ class TRecordingServer : public IAppServer {
       ++mFailed;
       throw EServerError(failMessage);
     }
-    return mInner->OpenProvider(provider, commandText, params);
+    return TForwardingServer::OpenProvider(provider, commandText, params);
   }
-  bool HasProvider(const QString& provider) const override { return mInner->HasProvider(provider); }
-  int ExecRemoteFunction(const QString& name, const VariantArray& input, VariantArray& output,
-                         QString& error) override {
-    return mInner->ExecRemoteFunction(name, input, output, error);
-  }
-  Variant BuscarPathProgramaArreglo(const Variant& a, const Variant& b, const Variant& c, const Variant& d,
-                                    Variant& output) override {
-    return mInner->BuscarPathProgramaArreglo(a, b, c, d, output);
-  }
-  Variant Generic(const Variant& input, Variant& output) override { return mInner->Generic(input, output); }
-  Variant EjecutarSQL(const Variant& input, Variant& output, QString& error) override {
-    return mInner->EjecutarSQL(input, output, error);
-  }
-  Variant DiviPol(const Variant& input, Variant& output, QString& error) override {
-    return mInner->DiviPol(input, output, error);
-  }
-  Variant BuscarFechaServidor() override { return mInner->BuscarFechaServidor(); }
-  Variant EjecutarPNmDiasTrabajados(const Variant& input, Variant& output, QString& error) override {
-    return mInner->EjecutarPNmDiasTrabajados(input, output, error);
-  }
-  qint64 RoundTrips() const override { return mInner->RoundTrips() + mFailed; }
+  qint64 RoundTrips() const override { return TForwardingServer::RoundTrips() + mFailed; }
 
  private:
-  IAppServer* mInner;
   qint64 mFailed = 0;
 };
 

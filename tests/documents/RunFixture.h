@@ -9,6 +9,7 @@
 #include <QProcess>
 
 #include "TestSupport.h"
+#include "common/ForwardingServer.h"
 #include "contracts/DNmRpcon.h"
 #include "merge/MergeContract.h"
 #include "merge/MergeValues.h"
@@ -22,43 +23,16 @@ namespace quelvo::test {
 
 // Forwards every call to the demo server and records the server paths that
 // the file fetches ask for.
-class TFetchRecorder : public IAppServer {
+class TFetchRecorder : public TForwardingServer {
  public:
-  explicit TFetchRecorder(IAppServer* inner) : mInner(inner) {}
+  using TForwardingServer::TForwardingServer;
   QStringList fetched;
 
-  TServerResult OpenProvider(const QString& provider, const QString& commandText,
-                             const TServerParams& params) override {
-    return mInner->OpenProvider(provider, commandText, params);
-  }
-  bool HasProvider(const QString& provider) const override { return mInner->HasProvider(provider); }
-  int ExecRemoteFunction(const QString& name, const VariantArray& input, VariantArray& output,
-                         QString& error) override {
-    return mInner->ExecRemoteFunction(name, input, output, error);
-  }
-  Variant BuscarPathProgramaArreglo(const Variant& a, const Variant& b, const Variant& c, const Variant& d,
-                                    Variant& output) override {
-    return mInner->BuscarPathProgramaArreglo(a, b, c, d, output);
-  }
   Variant Generic(const Variant& input, Variant& output) override {
     const VariantArray request = input.toList();
     if (request.size() >= 2 && request.at(0).toString() == QLatin1String("GetFile")) fetched << request.at(1).toString();
-    return mInner->Generic(input, output);
+    return TForwardingServer::Generic(input, output);
   }
-  Variant EjecutarSQL(const Variant& input, Variant& output, QString& error) override {
-    return mInner->EjecutarSQL(input, output, error);
-  }
-  Variant DiviPol(const Variant& input, Variant& output, QString& error) override {
-    return mInner->DiviPol(input, output, error);
-  }
-  Variant BuscarFechaServidor() override { return mInner->BuscarFechaServidor(); }
-  Variant EjecutarPNmDiasTrabajados(const Variant& input, Variant& output, QString& error) override {
-    return mInner->EjecutarPNmDiasTrabajados(input, output, error);
-  }
-  qint64 RoundTrips() const override { return mInner->RoundTrips(); }
-
- private:
-  IAppServer* mInner;
 };
 
 class RunFixture : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include "GuiSupport.h"
 #include "SmtpTestServer.h"
 #include "capture/Captura.h"
+#include "common/ForwardingServer.h"
 #include "contracts/DNmRpcon.h"
 #include "merge/MergeValues.h"
 #include "documents/ContractSelection.h"
@@ -39,35 +40,16 @@ namespace {
 
 // The demo server, with LeerArchivoIni refused as a server without access
 // to its settings refuses it.
-class TSinAjustes : public IAppServer {
+class TSinAjustes : public test::TForwardingServer {
  public:
-  explicit TSinAjustes(IAppServer* inner) : mInner(inner) {}
-  TServerResult OpenProvider(const QString& p, const QString& c, const TServerParams& params) override {
-    return mInner->OpenProvider(p, c, params);
-  }
-  bool HasProvider(const QString& p) const override { return mInner->HasProvider(p); }
+  using TForwardingServer::TForwardingServer;
   int ExecRemoteFunction(const QString& name, const VariantArray& in, VariantArray& out, QString& error) override {
     if (name == "LeerArchivoIni") {
       error = "Sin acceso a la configuración de correo";
       return 1;
     }
-    return mInner->ExecRemoteFunction(name, in, out, error);
+    return TForwardingServer::ExecRemoteFunction(name, in, out, error);
   }
-  Variant BuscarPathProgramaArreglo(const Variant& a, const Variant& b, const Variant& c, const Variant& d,
-                                    Variant& out) override {
-    return mInner->BuscarPathProgramaArreglo(a, b, c, d, out);
-  }
-  Variant Generic(const Variant& in, Variant& out) override { return mInner->Generic(in, out); }
-  Variant EjecutarSQL(const Variant& in, Variant& out, QString& e) override { return mInner->EjecutarSQL(in, out, e); }
-  Variant DiviPol(const Variant& in, Variant& out, QString& e) override { return mInner->DiviPol(in, out, e); }
-  Variant BuscarFechaServidor() override { return mInner->BuscarFechaServidor(); }
-  Variant EjecutarPNmDiasTrabajados(const Variant& in, Variant& out, QString& e) override {
-    return mInner->EjecutarPNmDiasTrabajados(in, out, e);
-  }
-  qint64 RoundTrips() const override { return mInner->RoundTrips(); }
-
- private:
-  IAppServer* mInner;
 };
 
 struct TMensajeFinal {
