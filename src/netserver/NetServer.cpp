@@ -73,6 +73,7 @@ TNetServerSettings LoadNetServerSettings(const QString& file) {
   s.database.pgPassword = qEnvironmentVariable("QUELVO_PGPASSWORD", qEnvironmentVariable("PGPASSWORD"));
   s.database.fileStoreRoot = path(QStringLiteral("BaseDatos/Archivos"), s.database.fileStoreRoot);
   s.database.outboxDir = path(QStringLiteral("BaseDatos/Salida"), s.database.outboxDir);
+  s.database.mailSettingsFile = path(QStringLiteral("BaseDatos/ConfigCorreo"), s.database.mailSettingsFile);
   s.database.createDemoData = ini.value(QStringLiteral("BaseDatos/Demo"), false).toBool();
   s.database.createSchema = ini.value(QStringLiteral("BaseDatos/CrearEsquema"), false).toBool();
   return s;
