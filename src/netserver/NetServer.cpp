@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,6 +21,7 @@
 
 #include "library/QueryHelpers.h"
 #include "net/VariantCodec.h"
+#include "netserver/CompanyGrants.h"
 #include "netserver/UserTable.h"
 #include "quelvo_red.grpc.pb.h"
 #include "server/MailSettings.h"
@@ -205,7 +207,9 @@ bool CompanyFirst(const QString& function) {
 class TService final : public red::ServidorAplicaciones::Service {
  public:
   TService(const TNetServerSettings& settings, int workers)
-      : mSettings(settings), mPool(settings.database, workers) {}
+      : mSettings(settings), mPool(settings.database, workers) {
+    mCompanyTables = mPool.Run([](TWorker& w) { return CompanyTables(w.Db()); });
+  }
 
   Status IniciarSesion(ServerContext* context, const red::Credenciales* request, red::Sesion* reply) override {
     const QString user = QString::fromStdString(request->usuario()).trimmed().toUpper();
@@ -239,22 +243,30 @@ class TService final : public red::ServidorAplicaciones::Service {
     return Status::OK;
   }
 
-  Status AbrirProveedor(ServerContext* context, const red::PeticionProveedor* request,
-                        grpc::ServerWriter<red::TrozoResultado>* writer) override {
+  Status AbrirProveedor(ServerContext* context,
+                        grpc::ServerReaderWriter<red::TrozoResultado, red::Parte>* writer) override {
     TSession session;
     if (Status s = Authenticate(context, session); !s.ok()) return s;
+    red::PeticionProveedor message;
+    if (Status s = ReadRequest(writer, &message); !s.ok()) return s;
+    const red::PeticionProveedor* request = &message;
     const QString provider = QString::fromStdString(request->proveedor());
     const QString sql = QString::fromStdString(request->sentencia());
     const TServerParams params = net::DecodeParams(request->parametros());
     for (const TServerParam& p : params)
       if (p.name.toUpper().endsWith(QLatin1String("COD_EMPR")))
         if (Status s = CheckCompany(session, p.value); !s.ok()) return s;
+    const TStatementCompanies companies = ReadStatementCompanies(sql);
+    if (Status s = CheckLiteralCompanies(session, companies); !s.ok()) return s;
     TServerResult result;
     try {
       result = mPool.Run([&](TWorker& w) { return w.server->OpenProvider(provider, sql, params); });
     } catch (const std::exception& e) {
       return ServerError(QString::fromUtf8(e.what()));
     }
+    if (!sql.trimmed().isEmpty())
+      if (Status s = CheckCompanyNamed(companies, result.FieldIndex(QStringLiteral("COD_EMPR")) >= 0); !s.ok())
+        return s;
     // Rows of companies the user is not granted are left out, whatever the
     // statement selected (the company list, a free statement).
     if (const int company = result.FieldIndex(QStringLiteral("COD_EMPR")); company >= 0) {
@@ -327,9 +339,18 @@ class TService final : public red::ServidorAplicaciones::Service {
     return Status::OK;
   }
 
-  Status Llamar(ServerContext* context, const red::Llamada* request, red::Respuesta* reply) override {
+  Status Llamar(ServerContext* context, grpc::ServerReaderWriter<red::Parte, red::Parte>* stream) override {
     TSession session;
     if (Status s = Authenticate(context, session); !s.ok()) return s;
+    red::Llamada request;
+    if (Status s = ReadRequest(stream, &request); !s.ok()) return s;
+    red::Respuesta reply;
+    const Status status = Call(session, &request, &reply);
+    if (status.ok() && !net::WriteInParts(reply, stream)) return Status(StatusCode::CANCELLED, "");
+    return status;
+  }
+
+  Status Call(const TSession& session, const red::Llamada* request, red::Respuesta* reply) {
     VariantArray args;
     for (const red::Valor& v : request->argumentos()) args << net::Decode(v);
     const QString method = QString::fromStdString(request->metodo());
@@ -459,6 +480,20 @@ class TService final : public red::ServidorAplicaciones::Service {
   }
 
  private:
+  // A request that came in parts, whole; more than the largest file the
+  // server receives is refused.
+  template <class Stream>
+  Status ReadRequest(Stream* stream, google::protobuf::MessageLite* message) {
+    switch (net::ReadParts(stream, message, mSettings.maxFileBytes)) {
+      case net::TPartsRead::Whole: return Status::OK;
+      case net::TPartsRead::TooLarge:
+        return ServerError(QStringLiteral("La petición excede el tamaño máximo que recibe el servidor (%1 MB)")
+                               .arg(mSettings.maxFileBytes / (1024 * 1024)));
+      case net::TPartsRead::Broken: break;
+    }
+    return Status(StatusCode::INVALID_ARGUMENT, "Petición ilegible");
+  }
+
   Status Authenticate(ServerContext* context, TSession& session) {
     const auto& metadata = context->client_metadata();
     const auto it = metadata.find("quelvo-sesion");
@@ -487,11 +522,54 @@ class TService final : public red::ServidorAplicaciones::Service {
                       .toStdString());
   }
 
+  // A company written into a statement's text must be granted, as one sent
+  // as a parameter (netserver/CompanyGrants.h).
+  static Status CheckLiteralCompanies(const TSession& session, const TStatementCompanies& companies) {
+    for (const QString& company : companies.literals)
+      if (Status s = CheckCompany(session, company); !s.ok()) return s;
+    return Status::OK;
+  }
+
+  // A client statement over company tables names its company, unless it
+  // reads one company table and its result carries COD_EMPR (whose rows of
+  // other companies are then dropped).
+  Status CheckCompanyNamed(const TStatementCompanies& companies, bool resultHasCompany) const {
+    QStringList tables;
+    for (const QString& name : companies.identifiers)
+      if (mCompanyTables.contains(name)) tables << name;
+    if (tables.isEmpty()) return Status::OK;
+    if (companies.named && !companies.widened) return Status::OK;
+    if (!companies.widened && resultHasCompany && tables.size() == 1) return Status::OK;
+    tables.sort();
+    return Status(StatusCode::PERMISSION_DENIED,
+                  QStringLiteral("La sentencia lee tablas por empresa (%1) sin indicar la empresa: "
+                                 "se espera una condición COD_EMPR = empresa o COD_EMPR IN (empresas)")
+                      .arg(tables.join(QStringLiteral(", ")))
+                      .toStdString());
+  }
+
+  // The tables (and views) of the database that hold a COD_EMPR column, in capitals.
+  static QSet<QString> CompanyTables(QSqlDatabase db) {
+    QSqlQuery q(db);
+    const bool pg = db.driverName() == QLatin1String("QPSQL");
+    const QString sql = pg ? QStringLiteral("SELECT table_name FROM information_schema.columns "
+                                            "WHERE upper(column_name) = 'COD_EMPR' AND table_schema = current_schema()")
+                           : QStringLiteral("SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                                            "WHERE m.type IN ('table', 'view') AND upper(p.name) = 'COD_EMPR'");
+    if (!q.exec(sql)) throw EServerError(QStringLiteral("No se pudieron leer las tablas de la base de datos: %1")
+                                             .arg(q.lastError().text()));
+    QSet<QString> out;
+    while (q.next()) out.insert(q.value(0).toString().toUpper());
+    return out;
+  }
+
   // EjecutarSQL binds its values to the statement's distinct parameters in
   // the order they first appear: the value of a parameter named ...COD_EMPR
   // must be a granted company.
   static Status CheckStatementCompanies(const TSession& session, const Variant& input) {
     const VariantArray values = VarToArray(input);
+    if (Status s = CheckLiteralCompanies(session, ReadStatementCompanies(VarToStr(values.value(0)))); !s.ok())
+      return s;
     const TParsedStatement parsed = ParseNamedParameters(VarToStr(values.value(0)));
     for (int i = 0; i < parsed.names.size(); ++i)
       if (parsed.names[i].toUpper().endsWith(QLatin1String("COD_EMPR")))
@@ -528,6 +606,7 @@ class TService final : public red::ServidorAplicaciones::Service {
   std::mutex mMutex;
   std::mutex mSequenceTurn;
   QHash<QByteArray, TSession> mSessions;
+  QSet<QString> mCompanyTables;
 };
 
 QByteArray ReadPem(const QString& file, const QString& what) {
