@@ -1,6 +1,7 @@
 #include "netserver/CompanyGrants.h"
 
 #include <QVector>
+#include <algorithm>
 
 namespace quelvo {
 
@@ -11,6 +12,7 @@ enum class TKind { Name, Number, Text, Param, Symbol };
 struct TToken {
   TKind kind;
   QString text;  // names without their quotes or brackets; texts without quotes
+  qsizetype begin = 0, end = 0;  // where it stands in the statement
 };
 
 // Cuts the text into names, numbers, text literals, ":parameters" and
@@ -30,6 +32,7 @@ QVector<TToken> Tokens(const QString& sql) {
       i = end < 0 ? n : end + 2;
     } else if (c == u'\'' || c == u'"' || c == u'[') {
       const QChar close = c == u'[' ? u']' : c;
+      const qsizetype from = i;
       QString text;
       ++i;
       while (i < n) {
@@ -44,31 +47,31 @@ QVector<TToken> Tokens(const QString& sql) {
         }
         text += sql[i++];
       }
-      out.push_back({c == u'\'' ? TKind::Text : TKind::Name, text});
+      out.push_back({c == u'\'' ? TKind::Text : TKind::Name, text, from, i});
     } else if ((c == u'N' || c == u'n') && i + 1 < n && sql[i + 1] == u'\'' &&
                (out.isEmpty() || i == 0 || !isNameChar(sql[i - 1]))) {
       ++i;  // N'text': the Unicode prefix of a literal
     } else if (c == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
       qsizetype j = i + 1;
       while (j < n && isNameChar(sql[j])) ++j;
-      out.push_back({TKind::Param, sql.mid(i + 1, j - i - 1)});
+      out.push_back({TKind::Param, sql.mid(i + 1, j - i - 1), i, j});
       i = j;
     } else if (c.isDigit() || (c == u'.' && i + 1 < n && sql[i + 1].isDigit())) {
       qsizetype j = i;
       while (j < n && (sql[j].isDigit() || sql[j] == u'.' || sql[j].isLetter())) ++j;
-      out.push_back({TKind::Number, sql.mid(i, j - i)});
+      out.push_back({TKind::Number, sql.mid(i, j - i), i, j});
       i = j;
     } else if (isNameChar(c)) {
       qsizetype j = i;
       while (j < n && isNameChar(sql[j])) ++j;
-      out.push_back({TKind::Name, sql.mid(i, j - i)});
+      out.push_back({TKind::Name, sql.mid(i, j - i), i, j});
       i = j;
     } else {
       static const QStringList pairs = {QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("<="),
                                         QStringLiteral(">="), QStringLiteral("||"), QStringLiteral("::")};
       const QString two = sql.mid(i, 2);
       const bool pair = pairs.contains(two);
-      out.push_back({TKind::Symbol, pair ? two : QString(c)});
+      out.push_back({TKind::Symbol, pair ? two : QString(c), i, i + (pair ? 2 : 1)});
       i += pair ? 2 : 1;
     }
   }
@@ -107,99 +110,75 @@ bool Operand(const QVector<TToken>& t, qsizetype i, qsizetype* end, QString* lit
   return true;
 }
 
-// Whether the token after an operand continues an expression (so the
-// operand alone is not the value compared).
-bool ContinuesExpression(const QVector<TToken>& t, qsizetype i) {
-  for (const char* op : {"+", "-", "*", "/", "%", "||", "::", "(", "."})
-    if (IsSymbol(t, i, op)) return true;
-  return false;
-}
-
 }  // namespace
 
-TStatementCompanies ReadStatementCompanies(const QString& sql) {
-  TStatementCompanies out;
+QStringList CompanyLiterals(const QString& sql) {
+  QStringList out;
   const QVector<TToken> t = Tokens(sql);
-  for (const TToken& token : t)
-    if (token.kind == TKind::Name) out.identifiers.insert(token.text.toUpper());
-
   for (qsizetype i = 0; i < t.size(); ++i) {
-    if (!IsWord(t, i, "COD_EMPR") || IsSymbol(t, i + 1, ".")) continue;
-    if (IsWord(t, i - 1, "AS")) continue;  // an output name, not a condition
+    if (!IsWord(t, i, "COD_EMPR") || IsSymbol(t, i + 1, ".") || IsWord(t, i - 1, "AS")) continue;
     // The start of a qualified name (C.COD_EMPR, "C" . COD_EMPR).
     qsizetype start = i;
     while (IsSymbol(t, start - 1, ".") && start >= 2 && t[start - 2].kind == TKind::Name) start -= 2;
-
-    // Value on the left: 1 = C.COD_EMPR.
+    // A value on the left: 1 = C.COD_EMPR.
     if (IsSymbol(t, start - 1, "=")) {
       qsizetype j = start - 2;
       while (IsSymbol(t, j, ")")) --j;
-      if (j >= 0 && (t[j].kind == TKind::Number || t[j].kind == TKind::Text || t[j].kind == TKind::Param)) {
-        qsizetype before = j - 1;
-        QString sign;
-        if (IsSymbol(t, before, "-") || IsSymbol(t, before, "+")) sign = t[before--].text;
-        while (IsSymbol(t, before, "(")) --before;
-        const bool expression = before >= 0 && t[before].kind == TKind::Symbol &&
-                                !IsSymbol(t, before, ",") && !IsSymbol(t, before, "(") &&
-                                !IsSymbol(t, before, ";");
-        if (expression) {
-          out.widened = true;
-        } else {
-          out.named = true;
-          if (t[j].kind != TKind::Param) out.literals << sign + t[j].text.trimmed();
-        }
-        continue;
+      if (j >= 0 && (t[j].kind == TKind::Number || t[j].kind == TKind::Text)) {
+        const bool signed_ = IsSymbol(t, j - 1, "-") || IsSymbol(t, j - 1, "+");
+        out << (signed_ ? t[j - 1].text : QString()) + t[j].text.trimmed();
       }
     }
-    for (const char* op : {"<>", "!=", "<", ">", "<=", ">="})
-      if (IsSymbol(t, start - 1, op)) out.widened = true;
-
-    // Value on the right.
-    qsizetype k = i + 1;
-    if (IsSymbol(t, k, "=")) {
+    // Values on the right: = 1, IN (1, '2').
+    if (IsSymbol(t, i + 1, "=")) {
       qsizetype end = 0;
       QString literal;
       bool param = false;
-      if (Operand(t, k + 1, &end, &literal, &param) && !ContinuesExpression(t, end)) {
-        out.named = true;
-        if (!param) out.literals << literal;
-      } else if (!(k + 1 < t.size() && t[k + 1].kind == TKind::Name && !IsSymbol(t, k + 2, "("))) {
-        // Neither a value nor another column (a join): an expression.
-        out.widened = true;
-      }
-      continue;
-    }
-    if (IsWord(t, k, "IN") && IsSymbol(t, k + 1, "(")) {
-      qsizetype j = k + 2;
-      QStringList values;
-      bool ok = true, any = false;
-      while (j < t.size() && !IsSymbol(t, j, ")")) {
+      if (Operand(t, i + 2, &end, &literal, &param) && !param) out << literal;
+    } else if (IsWord(t, i + 1, "IN") && IsSymbol(t, i + 2, "(")) {
+      for (qsizetype j = i + 3; j < t.size() && !IsSymbol(t, j, ")");) {
         qsizetype end = 0;
         QString literal;
         bool param = false;
-        if (!Operand(t, j, &end, &literal, &param) || ContinuesExpression(t, end)) {
-          ok = false;
-          break;
-        }
-        any = true;
-        if (!param) values << literal;
-        j = end;
-        if (IsSymbol(t, j, ",")) ++j;
+        if (!Operand(t, j, &end, &literal, &param)) break;
+        if (!param) out << literal;
+        j = IsSymbol(t, end, ",") ? end + 1 : end;
       }
-      if (ok && any) {
-        out.named = true;
-        out.literals << values;
-      } else {
-        out.widened = true;  // a sub-query or expressions
-      }
-      continue;
     }
-    if (IsWord(t, k, "IS")) continue;  // IS [NOT] NULL
-    for (const char* op : {"<>", "!=", "<", ">", "<=", ">="})
-      if (IsSymbol(t, k, op)) out.widened = true;
-    for (const char* word : {"NOT", "BETWEEN", "LIKE", "IN"})
-      if (IsWord(t, k, word)) out.widened = true;
   }
+  return out;
+}
+
+QString NarrowToCompanies(const QString& sql, const QSet<QString>& companyTables, const QSet<int>& companies) {
+  // Words after a table that begin the next clause: no alias follows.
+  static const QSet<QString> clauses = {
+      "WHERE", "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "OUTER", "CROSS", "NATURAL", "ON", "USING", "GROUP",
+      "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT", "LIMIT", "OFFSET", "FETCH", "FOR", "WITH", "WINDOW"};
+  QList<int> sorted(companies.begin(), companies.end());
+  std::sort(sorted.begin(), sorted.end());
+  QStringList numbers;
+  for (int c : sorted) numbers << QString::number(c);
+  // No company at all: a condition no row meets.
+  const QString condition = numbers.isEmpty() ? QStringLiteral("1 = 0")
+                                              : QStringLiteral("COD_EMPR IN (%1)").arg(numbers.join(QStringLiteral(", ")));
+  const QVector<TToken> t = Tokens(sql);
+  QString out;
+  qsizetype copied = 0;
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    if (t[i].kind != TKind::Name || !companyTables.contains(t[i].text.toUpper())) continue;
+    if (IsSymbol(t, i + 1, ".") || IsSymbol(t, i + 1, "(")) continue;  // a qualifier or a function
+    // A schema before the name (dbo.NM_CONTR) goes with it.
+    qsizetype first = i;
+    while (IsSymbol(t, first - 1, ".") && first >= 2 && t[first - 2].kind == TKind::Name) first -= 2;
+    const bool aliased = IsWord(t, i + 1, "AS") ||
+                         (i + 1 < t.size() && t[i + 1].kind == TKind::Name && !clauses.contains(t[i + 1].text.toUpper()));
+    out += sql.mid(copied, t[first].begin - copied);
+    const QString table = sql.mid(t[first].begin, t[i].end - t[first].begin);
+    out += QStringLiteral("(SELECT * FROM %1 WHERE %2)").arg(table, condition);
+    if (!aliased) out += QLatin1Char(' ') + sql.mid(t[i].begin, t[i].end - t[i].begin);
+    copied = t[i].end;
+  }
+  out += sql.mid(copied);
   return out;
 }
 

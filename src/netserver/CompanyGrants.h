@@ -1,36 +1,30 @@
 #pragma once
-// What a statement text sent by a workstation says about companies, so the
-// network server can hold a user to the companies granted in SV_USEMP.
-//
-// The rule the server applies to client statement texts (provider opens and
-// EjecutarSQL):
-//   1. Every company written as a literal where COD_EMPR is compared with
-//      "=" or "IN (...)" (either side, qualified or not, quoted or not) must be
-//      granted; otherwise the statement is refused.
-//   2. A provider statement that reads tables holding COD_EMPR must name its
-//      company: a COD_EMPR "=" or "IN" with literals or parameters (the
-//      parameters' values are checked as provider parameters), and no other
-//      kind of COD_EMPR comparison ("<>", "<", "BETWEEN", "NOT IN", an
-//      expression or a function call) that could widen it. The one exception
-//      is a statement over a single company table whose result carries
-//      COD_EMPR: its rows of other companies are dropped instead (the
-//      company list).
-// This is a check of the text, not a proof: a condition such as
-// "COD_EMPR = 1 OR 1 = 1" passes rule 2, and rows of other companies can
-// still be left out only by the COD_EMPR of the result.
+// How the network server holds a statement text sent by a workstation to the
+// companies its user is granted in SV_USEMP:
+//   1. A company written as a literal where COD_EMPR is compared with "=" or
+//      "IN (...)" (either side, qualified or not, quoted or not, with blanks
+//      anywhere) must be granted, or the statement is refused, as a company
+//      sent as a parameter is (CompanyLiterals).
+//   2. A provider statement reads every table that holds COD_EMPR narrowed to
+//      the granted companies (NarrowToCompanies), so no row of another
+//      company reaches the result whatever the statement's conditions are,
+//      also when the result has no COD_EMPR column of its own (a count, a
+//      level name looked up by its code, a join, a union).
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 namespace quelvo {
 
-struct TStatementCompanies {
-  QStringList literals;      // companies written as literals (trimmed text, as written)
-  bool named = false;        // some COD_EMPR "=" / "IN" with literals or parameters
-  bool widened = false;      // some other comparison of COD_EMPR
-  QSet<QString> identifiers; // every name in the text, in capitals (tables among them)
-};
+// The companies written as literals in COD_EMPR "=" and "IN" comparisons,
+// as written (trimmed; a sign kept).
+QStringList CompanyLiterals(const QString& sql);
 
-TStatementCompanies ReadStatementCompanies(const QString& sql);
+// The statement with every company table it reads narrowed to the companies
+// given: "FROM NM_CONTR C" becomes
+// "FROM (SELECT * FROM NM_CONTR WHERE COD_EMPR IN (1, 2)) C" (a table without
+// an alias keeps its own name as one). Names used as qualifiers or functions,
+// texts and comments are left alone. For read-only statements (provider opens).
+QString NarrowToCompanies(const QString& sql, const QSet<QString>& companyTables, const QSet<int>& companies);
 
 }  // namespace quelvo

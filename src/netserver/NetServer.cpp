@@ -256,17 +256,16 @@ class TService final : public red::ServidorAplicaciones::Service {
     for (const TServerParam& p : params)
       if (p.name.toUpper().endsWith(QLatin1String("COD_EMPR")))
         if (Status s = CheckCompany(session, p.value); !s.ok()) return s;
-    const TStatementCompanies companies = ReadStatementCompanies(sql);
-    if (Status s = CheckLiteralCompanies(session, companies); !s.ok()) return s;
+    if (Status s = CheckLiteralCompanies(session, sql); !s.ok()) return s;
+    // The client's text reads only the granted companies' rows (an empty text
+    // runs the provider's own server statement, bound to its parameters).
+    const QString narrowed = sql.trimmed().isEmpty() ? sql : NarrowToCompanies(sql, mCompanyTables, session.companies);
     TServerResult result;
     try {
-      result = mPool.Run([&](TWorker& w) { return w.server->OpenProvider(provider, sql, params); });
+      result = mPool.Run([&](TWorker& w) { return w.server->OpenProvider(provider, narrowed, params); });
     } catch (const std::exception& e) {
       return ServerError(QString::fromUtf8(e.what()));
     }
-    if (!sql.trimmed().isEmpty())
-      if (Status s = CheckCompanyNamed(companies, result.FieldIndex(QStringLiteral("COD_EMPR")) >= 0); !s.ok())
-        return s;
     // Rows of companies the user is not granted are left out, whatever the
     // statement selected (the company list, a free statement).
     if (const int company = result.FieldIndex(QStringLiteral("COD_EMPR")); company >= 0) {
@@ -524,28 +523,10 @@ class TService final : public red::ServidorAplicaciones::Service {
 
   // A company written into a statement's text must be granted, as one sent
   // as a parameter (netserver/CompanyGrants.h).
-  static Status CheckLiteralCompanies(const TSession& session, const TStatementCompanies& companies) {
-    for (const QString& company : companies.literals)
+  static Status CheckLiteralCompanies(const TSession& session, const QString& sql) {
+    for (const QString& company : CompanyLiterals(sql))
       if (Status s = CheckCompany(session, company); !s.ok()) return s;
     return Status::OK;
-  }
-
-  // A client statement over company tables names its company, unless it
-  // reads one company table and its result carries COD_EMPR (whose rows of
-  // other companies are then dropped).
-  Status CheckCompanyNamed(const TStatementCompanies& companies, bool resultHasCompany) const {
-    QStringList tables;
-    for (const QString& name : companies.identifiers)
-      if (mCompanyTables.contains(name)) tables << name;
-    if (tables.isEmpty()) return Status::OK;
-    if (companies.named && !companies.widened) return Status::OK;
-    if (!companies.widened && resultHasCompany && tables.size() == 1) return Status::OK;
-    tables.sort();
-    return Status(StatusCode::PERMISSION_DENIED,
-                  QStringLiteral("La sentencia lee tablas por empresa (%1) sin indicar la empresa: "
-                                 "se espera una condición COD_EMPR = empresa o COD_EMPR IN (empresas)")
-                      .arg(tables.join(QStringLiteral(", ")))
-                      .toStdString());
   }
 
   // The tables (and views) of the database that hold a COD_EMPR column, in capitals.
@@ -568,8 +549,7 @@ class TService final : public red::ServidorAplicaciones::Service {
   // must be a granted company.
   static Status CheckStatementCompanies(const TSession& session, const Variant& input) {
     const VariantArray values = VarToArray(input);
-    if (Status s = CheckLiteralCompanies(session, ReadStatementCompanies(VarToStr(values.value(0)))); !s.ok())
-      return s;
+    if (Status s = CheckLiteralCompanies(session, VarToStr(values.value(0))); !s.ok()) return s;
     const TParsedStatement parsed = ParseNamedParameters(VarToStr(values.value(0)));
     for (int i = 0; i < parsed.names.size(); ++i)
       if (parsed.names[i].toUpper().endsWith(QLatin1String("COD_EMPR")))
