@@ -4,16 +4,25 @@
 // is unique and none is lost, and reports calls per second and the 50th and
 // 99th percentile latency of a call.
 //
-//   bench_netload [--clientes N] [--segundos S]
+//   bench_netload [--clientes N] [--segundos S] [--pg]
 //     N: client processes (default 4 x cores), S: seconds of load (default 20)
-// Exit status 0 when every number was unique and consecutive.
+//     --pg: the server's database is a new database (with the demo data) in
+//     the PostgreSQL cluster of QUELVO_TEST_PG ("host=... port=... user=...",
+//     as scripts/with-pg.sh and scripts/test.sh set it), dropped at the end;
+//     otherwise a SQLite file.
+// Exit status 0 when every number was unique and consecutive; 77 (skipped)
+// when --pg is asked for without a cluster, unless CI=true.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
@@ -88,6 +97,38 @@ int Client(const QString& address, const QString& certificate, int seconds, cons
   return failures == 0 ? 0 : 3;
 }
 
+// The cluster's address from QUELVO_TEST_PG.
+QHash<QString, QString> PgAddress() {
+  QHash<QString, QString> a{{"host", "127.0.0.1"}, {"port", "5432"}, {"user", "postgres"}, {"dbname", "postgres"}};
+  for (const QString& pair : qEnvironmentVariable("QUELVO_TEST_PG").split(' ', Qt::SkipEmptyParts))
+    if (const qsizetype eq = pair.indexOf('='); eq > 0) a[pair.left(eq).toLower()] = pair.mid(eq + 1);
+  return a;
+}
+
+// Creates (or, with drop, drops) the bench's database in the cluster.
+bool PgDatabase(const QString& name, bool drop) {
+  const QHash<QString, QString> a = PgAddress();
+  bool ok = false;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "carga");
+    db.setHostName(a["host"]);
+    db.setPort(a["port"].toInt());
+    db.setUserName(a["user"]);
+    db.setPassword(a.value("password"));
+    db.setDatabaseName(a["dbname"]);
+    if (db.open()) {
+      QSqlQuery q(db);
+      ok = q.exec(drop ? QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)
+                       : QStringLiteral("CREATE DATABASE %1").arg(name));
+      if (!ok) std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+    } else {
+      std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(db.lastError().text()));
+    }
+  }
+  QSqlDatabase::removeDatabase("carga");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,10 +139,25 @@ int main(int argc, char** argv) {
 
   const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
   int clients = 4 * cores, seconds = 20;
-  for (int i = 1; i + 1 < args.size(); i += 2) {
-    if (args[i] == QLatin1String("--clientes")) clients = args[i + 1].toInt();
-    else if (args[i] == QLatin1String("--segundos")) seconds = args[i + 1].toInt();
+  bool pg = false;
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--pg")) pg = true;
+    else if (args[i] == QLatin1String("--clientes") && i + 1 < args.size()) clients = args[++i].toInt();
+    else if (args[i] == QLatin1String("--segundos") && i + 1 < args.size()) seconds = args[++i].toInt();
   }
+  if (pg && qEnvironmentVariableIsEmpty("QUELVO_TEST_PG")) {
+    std::printf("Sin QUELVO_TEST_PG: la carga sobre PostgreSQL se omite\n");
+    return qEnvironmentVariable("CI") == QLatin1String("true") ? 1 : 77;
+  }
+  const QString pgDatabase = QStringLiteral("quelvo_carga_%1").arg(QCoreApplication::applicationPid());
+  if (pg && !PgDatabase(pgDatabase, false)) return 1;
+  struct TDropAtEnd {
+    bool pg;
+    QString name;
+    ~TDropAtEnd() {
+      if (pg) PgDatabase(name, true);
+    }
+  } dropAtEnd{pg, pgDatabase};
   QTemporaryDir dir;
   const QString d = dir.path();
   const QString bin = QDir(app.applicationDirPath()).filePath(QStringLiteral("quelvo-servidor"));
@@ -111,8 +167,16 @@ int main(int argc, char** argv) {
     return 1;
   QFile ini(d + "/Servidor.ini");
   ini.open(QIODevice::WriteOnly);
-  ini.write("[Red]\nDireccion=127.0.0.1\nPuerto=0\nCertificado=s.crt\nLlave=s.key\n"
-            "[BaseDatos]\nRuta=Quelvo.sqlite\nDemo=1\n");
+  ini.write("[Red]\nDireccion=127.0.0.1\nPuerto=0\nCertificado=s.crt\nLlave=s.key\n[BaseDatos]\nDemo=1\n");
+  if (pg) {
+    const QHash<QString, QString> a = PgAddress();
+    ini.write(QStringLiteral("Driver=PGSQL\nHost=%1\nPuerto=%2\nUsuario=%3\nBase=%4\n")
+                  .arg(a["host"], a["port"], a["user"], pgDatabase)
+                  .toUtf8());
+    if (a.contains("password")) qputenv("QUELVO_PGPASSWORD", a["password"].toUtf8());
+  } else {
+    ini.write("Ruta=Quelvo.sqlite\n");
+  }
   ini.close();
   if (Run(bin, {"--config", ini.fileName(), "--agregar-usuario", kUser, "--empresas", QString::number(kCompany)},
           QByteArray(kPassword) + "\n") != 0)
@@ -170,7 +234,7 @@ int main(int argc, char** argv) {
   auto percentile = [&](double p) {
     return latencies.empty() ? 0.0 : latencies[size_t(p * double(latencies.size() - 1))] / 1000.0;
   };
-  std::printf("núcleos %d, clientes %d, %.1f s\n", cores, clients, elapsed);
+  std::printf("%s; núcleos %d, clientes %d, %.1f s\n", pg ? "PostgreSQL" : "SQLite", cores, clients, elapsed);
   std::printf("llamadas %zu (%.0f por segundo), latencia p50 %.2f ms, p99 %.2f ms\n", latencies.size(),
               double(latencies.size()) / elapsed, percentile(0.50), percentile(0.99));
   std::printf("números %lld, únicos %lld, del %d al %d%s; clientes con fallos %d\n", qlonglong(numbers.size()),
