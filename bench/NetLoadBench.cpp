@@ -51,7 +51,7 @@ int Run(const QString& program, const QStringList& args, const QByteArray& input
 }
 
 // One workstation: calls until the time is up; writes "N number" and
-// "L microseconds" lines.
+// "L C|N microseconds" lines (C: the contract list, N: a number).
 int Client(const QString& address, const QString& certificate, int seconds, const QString& outFile) {
   TRemoteServerSettings s;
   s.address = address;
@@ -73,7 +73,7 @@ int Client(const QString& address, const QString& certificate, int seconds, cons
           server->OpenProvider(QStringLiteral("DtsPNmContr"),
                                QStringLiteral("SELECT * FROM NM_CONTR WHERE COD_EMPR = :P_COD_EMPR ORDER BY COD_EMPL"),
                                {{QStringLiteral("P_COD_EMPR"), kCompany, TFieldType::ftSmallint}});
-      w << "L " << call.nsecsElapsed() / 1000 << '\n';
+      w << "L C " << call.nsecsElapsed() / 1000 << '\n';
       if (contracts.rows.isEmpty()) ++failures;
       call.start();
       VariantArray output;
@@ -81,7 +81,7 @@ int Client(const QString& address, const QString& certificate, int seconds, cons
       const int result = server->ExecRemoteFunction(QStringLiteral("GenerarRMT"),
                                                     {kCompany, QStringLiteral("GN_DLOGF"), QStringLiteral("RMT_FLAG")},
                                                     output, error);
-      w << "L " << call.nsecsElapsed() / 1000 << '\n';
+      w << "L N " << call.nsecsElapsed() / 1000 << '\n';
       if (result != 0) {
         std::fprintf(stderr, "GenerarRMT: %s\n", qPrintable(error));
         ++failures;
@@ -215,28 +215,34 @@ int main(int argc, char** argv) {
   server.terminate();
   server.waitForFinished(10000);
 
-  std::vector<qint64> latencies;
+  std::vector<qint64> latencies, reads, takes;
   QList<int> numbers;
   for (int c = 0; c < clients; ++c) {
     QFile f(d + QStringLiteral("/cliente-%1.txt").arg(c));
     if (!f.open(QIODevice::ReadOnly)) continue;
     while (!f.atEnd()) {
       const QByteArray line = f.readLine().trimmed();
-      if (line.startsWith("L ")) latencies.push_back(line.mid(2).toLongLong());
+      if (line.startsWith("L ")) {
+        const qint64 us = line.mid(4).toLongLong();
+        latencies.push_back(us);
+        (line.startsWith("L C") ? reads : takes).push_back(us);
+      }
       else if (line.startsWith("N ")) numbers << line.mid(2).toInt();
     }
   }
-  std::sort(latencies.begin(), latencies.end());
+  for (auto* v : {&latencies, &reads, &takes}) std::sort(v->begin(), v->end());
   const QSet<int> unique(numbers.begin(), numbers.end());
   const int lowest = numbers.isEmpty() ? 0 : *std::min_element(numbers.begin(), numbers.end());
   const int highest = numbers.isEmpty() ? 0 : *std::max_element(numbers.begin(), numbers.end());
   const bool consecutive = !numbers.isEmpty() && highest - lowest + 1 == numbers.size();
-  auto percentile = [&](double p) {
-    return latencies.empty() ? 0.0 : latencies[size_t(p * double(latencies.size() - 1))] / 1000.0;
+  auto percentile = [](const std::vector<qint64>& v, double p) {
+    return v.empty() ? 0.0 : v[size_t(p * double(v.size() - 1))] / 1000.0;
   };
   std::printf("%s; núcleos %d, clientes %d, %.1f s\n", pg ? "PostgreSQL" : "SQLite", cores, clients, elapsed);
   std::printf("llamadas %zu (%.0f por segundo), latencia p50 %.2f ms, p99 %.2f ms\n", latencies.size(),
-              double(latencies.size()) / elapsed, percentile(0.50), percentile(0.99));
+              double(latencies.size()) / elapsed, percentile(latencies, 0.50), percentile(latencies, 0.99));
+  std::printf("  lista de contratos: p50 %.2f ms, p99 %.2f ms; número (GenerarRMT): p50 %.2f ms, p99 %.2f ms\n",
+              percentile(reads, 0.50), percentile(reads, 0.99), percentile(takes, 0.50), percentile(takes, 0.99));
   std::printf("números %lld, únicos %lld, del %d al %d%s; clientes con fallos %d\n", qlonglong(numbers.size()),
               qlonglong(unique.size()), lowest, highest, consecutive ? ", sin huecos" : ", CON HUECOS", failedClients);
   return unique.size() == numbers.size() && consecutive && failedClients == 0 ? 0 : 1;

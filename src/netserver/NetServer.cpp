@@ -116,7 +116,7 @@ struct TWorker {
 // the thread that made them, so the gRPC threads never touch them.
 class TWorkerPool {
  public:
-  TWorkerPool(const TServerSettings& settings, int count) {
+  TWorkerPool(const TServerSettings& settings, int count, const QString& name) : mName(name) {
     // The first worker opens (and, when new, creates) the database before the
     // others start.
     for (int i = 0; i < count; ++i) {
@@ -153,7 +153,7 @@ class TWorkerPool {
     TWorker worker;
     try {
       worker.server = CreateEmbeddedServer(settings);
-      worker.connection = QStringLiteral("quelvo-red-%1").arg(index);
+      worker.connection = QStringLiteral("%1-%2").arg(mName).arg(index);
       QSqlDatabase db = OpenServerDatabase(settings, worker.connection);
       EnsureUserTables(db);
     } catch (...) {
@@ -177,6 +177,7 @@ class TWorkerPool {
     QSqlDatabase::removeDatabase(worker.connection);
   }
 
+  QString mName;
   std::vector<std::thread> mThreads;
   std::mutex mMutex;
   std::condition_variable mWake;
@@ -207,7 +208,9 @@ bool CompanyFirst(const QString& function) {
 class TService final : public red::ServidorAplicaciones::Service {
  public:
   TService(const TNetServerSettings& settings, int workers)
-      : mSettings(settings), mPool(settings.database, workers) {
+      : mSettings(settings),
+        mPool(settings.database, workers, QStringLiteral("quelvo-red")),
+        mSequences(settings.database, 1, QStringLiteral("quelvo-red-secuencias")) {
     mCompanyTables = mPool.Run([](TWorker& w) { return CompanyTables(w.Db()); });
   }
 
@@ -560,14 +563,14 @@ class TService final : public red::ServidorAplicaciones::Service {
   // The next number of a per-company sequence, taken on the server's own
   // connection in one locked transaction, so that workstations asking at the
   // same moment each get their own number.
-  // The workers of this process take turns here instead of waiting on the
-  // database's lock (SQLite's busy wait sleeps in steps and makes callers
-  // wait far longer than the work takes); other processes still meet the
-  // database's own lock.
+  // The numbers of this process are taken one at a time by a worker of their
+  // own instead of by workers waiting on the database's lock (SQLite's busy
+  // wait sleeps in steps and makes callers wait far longer than the work
+  // takes), so callers waiting for a number never hold up the workers that
+  // serve reads; other processes still meet the database's own lock.
   Status NextNumber(const VariantArray& input, red::Respuesta* reply) {
     try {
-      const qint32 number = mPool.Run([&](TWorker& w) {
-        std::lock_guard<std::mutex> turn(mSequenceTurn);
+      const qint32 number = mSequences.Run([&](TWorker& w) {
         QSqlDatabase db = w.Db();
         return TGnQueryHelpers::GenerarRMT(db, VarFromArray(input));
       });
@@ -583,8 +586,8 @@ class TService final : public red::ServidorAplicaciones::Service {
 
   TNetServerSettings mSettings;
   TWorkerPool mPool;
+  TWorkerPool mSequences;
   std::mutex mMutex;
-  std::mutex mSequenceTurn;
   QHash<QByteArray, TSession> mSessions;
   QSet<QString> mCompanyTables;
 };

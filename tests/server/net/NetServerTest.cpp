@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "documents/ContractSelection.h"
 #include "net/RemoteServer.h"
+#include "server/EmbeddedServer.h"
 #include "server/NetServerProcess.h"
 
 using namespace quelvo;
@@ -227,6 +228,38 @@ TEST_F(NetServerTest, ArgumentsOfTwentyMegabytesTravelInPartsBothWays) {
   ASSERT_EQ(VarToInt(ana->EjecutarSQL(VarFromArray({"UPDATE GN_EMPRE SET BMP_REPO = NULL WHERE COD_EMPR = 1"}), output,
                                       error)),
             1);
+}
+
+TEST_F(NetServerTest, EveryColumnArrivesAsTheEmbeddedServerGivesIt) {
+  // Kinds, sizes, NULLs, dates, fixed-width texts, memos and blobs, cell by cell.
+  auto ana = Client("ANA", "clave de Ana ñ");
+  TServerSettings same = *sSettings;
+  same.createDemoData = false;
+  auto embedded = CreateEmbeddedServer(same);
+  for (const char* sql : {"SELECT * FROM NM_CONTR WHERE COD_EMPR = 1", "SELECT * FROM BI_EMPLE WHERE COD_EMPR = 1",
+                          "SELECT * FROM GN_EMPRE WHERE COD_EMPR = 1", "SELECT * FROM NM_PACNT WHERE COD_EMPR = 1",
+                          "SELECT NULL AS N, '' AS E, 1.5 AS R, 'ñ' AS T FROM GN_EMPRE WHERE COD_EMPR = 1"}) {
+    SCOPED_TRACE(sql);
+    const TServerResult local = embedded->OpenProvider("DtsPTemporal", sql, {});
+    const TServerResult remote = ana->OpenProvider("DtsPTemporal", sql, {});
+    ASSERT_EQ(remote.fields.size(), local.fields.size());
+    for (int f = 0; f < local.fields.size(); ++f) {
+      EXPECT_EQ(remote.fields[f].name, local.fields[f].name);
+      EXPECT_EQ(int(remote.fields[f].type), int(local.fields[f].type)) << local.fields[f].name.toStdString();
+      EXPECT_EQ(remote.fields[f].size, local.fields[f].size) << local.fields[f].name.toStdString();
+    }
+    ASSERT_EQ(remote.rows.size(), local.rows.size());
+    ASSERT_FALSE(local.rows.isEmpty());
+    for (int r = 0; r < local.rows.size(); ++r)
+      for (int f = 0; f < local.fields.size(); ++f) {
+        const Variant& a = local.rows[r][f];
+        const Variant& b = remote.rows[r][f];
+        EXPECT_EQ(b.metaType().id(), a.metaType().id()) << local.fields[f].name.toStdString() << " " << a.metaType().name();
+        EXPECT_EQ(VarIsNull(b), VarIsNull(a)) << local.fields[f].name.toStdString();
+        EXPECT_TRUE(a == b) << local.fields[f].name.toStdString() << ": " << VarToStr(a).toStdString() << " / "
+                            << VarToStr(b).toStdString();
+      }
+  }
 }
 
 TEST_F(NetServerTest, RemoteFunctionsAndServerMethodsAnswerAsTheEmbeddedServer) {
