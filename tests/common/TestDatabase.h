@@ -46,4 +46,10 @@ bool TestTransportIsGrpc();
 // the returned object (server/NetServerProcess.cpp).
 std::unique_ptr<IAppServer> CreateTestServer(const TServerSettings& settings);
 
+// The options that send nmrpcon to the same network server as server
+// ("--servidor", address, "--certificado", file; the test user's name and
+// password are put in the environment nmrpcon reads them from); none for an
+// embedded server.
+QStringList NmrpconServerOptions(const IAppServer& server);
+
 }  // namespace quelvo::test

@@ -135,15 +135,19 @@ TRemoteServerSettings TNetServerProcess::Client(const QString& user, const QStri
 }
 
 namespace {
+// The user the tests' servers grant every company.
+const char* const kTestUser = "PRUEBA";
+const char* const kTestPassword = "clave-prueba";
+
 // The client and the server process it talks to, as one server object.
 class TServerThroughNetwork final : public IAppServer {
  public:
   explicit TServerThroughNetwork(const TServerSettings& settings) {
     QStringList all;
     for (int i = 0; i <= 99; ++i) all << QString::number(i);
-    mProcess = std::make_unique<TNetServerProcess>(settings, QStringLiteral("PRUEBA"), QStringLiteral("clave-prueba"),
+    mProcess = std::make_unique<TNetServerProcess>(settings, kTestUser, kTestPassword,
                                                    all.join(','));
-    mClient = CreateRemoteServer(mProcess->Client(QStringLiteral("PRUEBA"), QStringLiteral("clave-prueba")));
+    mClient = CreateRemoteServer(mProcess->Client(kTestUser, kTestPassword));
   }
   TServerResult OpenProvider(const QString& p, const QString& c, const TServerParams& ps) override {
     return mClient->OpenProvider(p, c, ps);
@@ -167,12 +171,22 @@ class TServerThroughNetwork final : public IAppServer {
     return mClient->EjecutarPNmDiasTrabajados(i, o, e);
   }
   qint64 RoundTrips() const override { return mClient->RoundTrips(); }
+  const TNetServerProcess& Process() const { return *mProcess; }
 
  private:
   std::unique_ptr<TNetServerProcess> mProcess;
   std::unique_ptr<IAppServer> mClient;
 };
 }  // namespace
+
+QStringList NmrpconServerOptions(const IAppServer& server) {
+  const auto* network = dynamic_cast<const TServerThroughNetwork*>(&server);
+  if (!network) return {};
+  qputenv("QUELVO_USUARIO", kTestUser);
+  qputenv("QUELVO_PASSWORD", kTestPassword);
+  return {QStringLiteral("--servidor"), network->Process().Address(), QStringLiteral("--certificado"),
+          network->Process().Certificate()};
+}
 
 std::unique_ptr<IAppServer> CreateTestServer(const TServerSettings& settings) {
   if (!TestTransportIsGrpc()) return CreateEmbeddedServer(settings);
