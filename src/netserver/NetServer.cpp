@@ -26,6 +26,7 @@
 #include "quelvo_red.grpc.pb.h"
 #include "server/MailSettings.h"
 #include "server/SqlDialect.h"
+#include "util/TpvUtils.h"
 
 namespace quelvo {
 
@@ -195,7 +196,16 @@ struct TSession {
 // opens a new one with the user's password on its next call.
 constexpr std::chrono::hours kSessionIdle{8};
 
-Status ServerError(const QString& message) { return Status(StatusCode::FAILED_PRECONDITION, message.toStdString()); }
+// A refusal with its Spanish message. The message travels in the call's
+// headers, whose size the client bounds (8 KB, and non-ASCII bytes take
+// three characters there): a longer message, which quotes what the client
+// sent (a name, a value), is cut so the client still reads it instead of a
+// transport error.
+constexpr int kStatusMessageChars = 600;
+Status Failure(StatusCode code, const QString& message) {
+  return Status(code, RecortarTexto(message, kStatusMessageChars).toStdString());
+}
+Status ServerError(const QString& message) { return Failure(StatusCode::FAILED_PRECONDITION, message); }
 
 // The remote functions whose first input element is the company.
 bool CompanyFirst(const QString& function) {
@@ -423,8 +433,7 @@ class TService final : public red::ServidorAplicaciones::Service {
     } catch (const std::exception& e) {
       return ServerError(QString::fromUtf8(e.what()));
     }
-    return Status(StatusCode::UNIMPLEMENTED,
-                  QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method).toStdString());
+    return Failure(StatusCode::UNIMPLEMENTED, QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method));
   }
 
   Status TraerArchivo(ServerContext* context, const red::TrozoArchivo* request,
@@ -519,9 +528,8 @@ class TService final : public red::ServidorAplicaciones::Service {
     bool ok = false;
     const int company = VarToStr(value).trimmed().toInt(&ok);
     if (ok && session.companies.contains(company)) return Status::OK;
-    return Status(StatusCode::PERMISSION_DENIED,
-                  QStringLiteral("El usuario %1 no tiene acceso a la empresa %2").arg(session.user, VarToStr(value).trimmed())
-                      .toStdString());
+    return Failure(StatusCode::PERMISSION_DENIED,
+                   QStringLiteral("El usuario %1 no tiene acceso a la empresa %2").arg(session.user, VarToStr(value).trimmed()));
   }
 
   // A company written into a statement's text must be granted, as one sent

@@ -262,6 +262,17 @@ TEST_F(NetServerTest, EveryColumnArrivesAsTheEmbeddedServerGivesIt) {
   }
 }
 
+TEST_F(NetServerTest, ALongErrorMessageArrivesInSpanishCut) {
+  // The server's message quotes the 40,000-character name: it is cut, not
+  // lost to the transport's bound on a call's headers.
+  auto ana = Client("ANA", "clave de Ana ñ");
+  const QString name = "DtsP" + QString(40000, u'ñ');
+  const QString error = ErrorOf([&] { ana->OpenProvider(name, "SELECT 1", {}); });
+  EXPECT_TRUE(error.startsWith("Proveedor desconocido: DtsPñññ")) << error.left(100).toStdString();
+  EXPECT_TRUE(error.endsWith("ñ...")) << error.right(20).toStdString();
+  EXPECT_LT(error.size(), 1000);
+}
+
 TEST_F(NetServerTest, RemoteFunctionsAndServerMethodsAnswerAsTheEmbeddedServer) {
   auto ana = Client("ANA", "clave de Ana ñ");
   VariantArray out;
