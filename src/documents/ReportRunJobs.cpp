@@ -100,8 +100,9 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
   std::condition_variable arrived;
   std::map<int, TPieza> ready;
   std::atomic<bool> stop{false};
-  // Each worker's context is a copy of the caller's, made here before any
-  // worker starts.
+  // Each worker's context is a copy of the caller's (taken here, where the
+  // caller's is the active one), copied again in the worker so that what the
+  // worker makes in it (its server) is released in the worker's thread.
   std::vector<std::unique_ptr<TRunContext>> contexts;
   for (int p = 0; p < parts; ++p) {
     auto context = std::make_unique<TRunContext>(TRunContext::Active());
@@ -120,7 +121,8 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
       next = index + 1;
       arrived.notify_all();
     };
-    TRunScope scope(*contexts[size_t(p)]);
+    TRunContext own(*contexts[size_t(p)]);
+    TRunScope scope(own);
     try {
       SDCOMConnection connection;
       TDtmNmRpcon dm(&connection);
