@@ -9,6 +9,7 @@
 #include "documents/ContractSelection.h"
 #include "documents/PdfDocuments.h"
 #include "documents/ReportRun.h"
+#include "documents/ReportRunJobs.h"
 #include "report/Report.h"
 #include "util/Locale.h"
 #include "util/Masks.h"
@@ -131,6 +132,54 @@ TEST_F(ParallelRunTest, TwoRunsInTwoThreadsGiveTheDocumentsOfTheSameRunsOneAfter
   EXPECT_EQ(Application()->Tag(), 3);
   EXPECT_EQ(TLocaleSettings::Current().DecimalSeparator, processLocale.DecimalSeparator);
   EXPECT_EQ(merge::Now(), EncodeDateTime(2026, 11, 20, 9, 15, 0));
+}
+
+// A server of its own that refuses the narrowing of the contract list to
+// one employee, as a database error would.
+class TRefusingServer : public TForwardingServer {
+ public:
+  TRefusingServer(std::unique_ptr<IAppServer> inner, QString employee)
+      : TForwardingServer(inner.get()), mOwned(std::move(inner)), mEmployee(std::move(employee)) {}
+  TServerResult OpenProvider(const QString& provider, const QString& commandText, const TServerParams& params) override {
+    if (commandText.contains("AND C.COD_EMPL = " + mEmployee + "\n")) throw EServerError("Falla de prueba del servidor");
+    return TForwardingServer::OpenProvider(provider, commandText, params);
+  }
+
+ private:
+  std::unique_ptr<IAppServer> mOwned;
+  QString mEmployee;
+};
+
+TEST_F(ParallelRunTest, ABatchThatFailsWritesTheDocumentsBeforeTheFailureAndRaisesIt) {
+  TReportRunInputs inputs;
+  inputs.templateCode = 1;
+  inputs.contractStatement = SentenciaContratos(1);
+  TReportRun run(*dm);
+  run.Preparar(inputs);
+  const QList<TContratoLote> contratos = ContratosDeLista(*dm);
+  ASSERT_GE(contratos.size(), 12);
+  const QString failing = LiteralEntero(contratos[9].codEmpl);
+  SDCOMConnection::SetDefaultServerFactory([s = *sSettings, failing] {
+    return std::make_unique<TRefusingServer>(CreateEmbeddedServer(s), failing);
+  });
+
+  const QString folder = NewTempDir("lote");
+  QStringList written;
+  TReportRunJobs lote(inputs, run, 4);
+  try {
+    lote.PdfPorContrato(contratos, folder, [&](const QString& path) { written << QFileInfo(path).fileName(); });
+    FAIL() << "the batch must fail";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Falla de prueba del servidor")) << e.what();
+  }
+  // The nine contracts before the failing one, in order, and nothing else.
+  ASSERT_EQ(written.size(), 9) << written.join(' ').toStdString();
+  for (int i = 0; i < 9; ++i)
+    EXPECT_TRUE(written[i].endsWith("_" + contratos[i].nroCont + ".pdf")) << written[i].toStdString();
+  QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  left.sort();
+  written.sort();
+  EXPECT_EQ(left.join(' ').toStdString(), written.join(' ').toStdString());
 }
 
 }  // namespace
