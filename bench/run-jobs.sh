@@ -17,7 +17,8 @@ done
 
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
-export QT_QPA_PLATFORM=offscreen QUELVO_HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
+mkdir -m 700 "$WORK/run"
+export QT_QPA_PLATFORM=offscreen QUELVO_HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
 "$BIN/bench_run" --write-database="$WORK/db/bench.sqlite" >/dev/null
 
 for j in "${JOBS[@]}"; do
