@@ -1,7 +1,8 @@
 #pragma once
 // A batch run on several cores: the contracts of a prepared run split among
-// workers that make one document each (a PDF, an assembled body), each a run of its own in its own thread (util/RunContext.h): its
-// own connection and server, data module, layouts, company, clock and work
+// workers that make one document each (a PDF, an assembled body). Each
+// worker is a run of its own in its own thread (util/RunContext.h): its own
+// connection and server, data module, layouts, company, clock and work
 // folder. What the workers make is handed back on the calling thread in the
 // contracts' order, so a batch of N workers writes the same files in the
 // same order, and reports the same progress, as one worker.
