@@ -27,6 +27,7 @@
 #include "host/Session.h"
 #include "report/Report.h"
 #include "server/EmbeddedServer.h"
+#include "SessionServer.h"
 #include "util/WholeFile.h"
 
 using namespace quelvo;
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
   }
   int count = int(args.size());
   QApplication app(count, args.data());
+  quelvo::InstallSessionServer();
   if (!writeDatabase.isEmpty()) {
     const QString path = QFileInfo(writeDatabase).absoluteFilePath();
     QFile::remove(path);

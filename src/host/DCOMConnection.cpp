@@ -4,10 +4,6 @@
 #include <QCoreApplication>
 #include <QSet>
 
-#include "host/Session.h"
-#include "net/RemoteServer.h"
-#include "server/EmbeddedServer.h"
-
 namespace quelvo {
 
 namespace {
@@ -25,13 +21,6 @@ QSet<SDCOMConnection*>& DefaultUsers() {
   static QSet<SDCOMConnection*> users;
   return users;
 }
-// The network server's settings with the session's user and password.
-TRemoteServerSettings RemoteSettings() {
-  TRemoteServerSettings settings = SessionRemoteServer();
-  if (settings.user.isEmpty()) settings.user = !gStParUsu.isEmpty() ? gStParUsu : gStCodiUsua;
-  if (settings.password.isEmpty()) settings.password = !gStParPas.isEmpty() ? gStParPas : gStPassUsua;
-  return settings;
-}
 }  // namespace
 
 SDCOMConnection::SDCOMConnection(QObject* parent) : QObject(parent) {
@@ -45,8 +34,6 @@ IAppServer* SDCOMConnection::Server() {
   std::unique_ptr<IAppServer>& shared = DefaultServer();
   if (!shared) {
     if (Factory()) shared = Factory()();
-    else if (!SessionRemoteServer().address.isEmpty()) shared = CreateRemoteServer(RemoteSettings());
-    else shared = CreateEmbeddedServer(SessionServerSettings());
     if (!shared) throw EServerError(QStringLiteral("No se pudo conectar con el servidor de aplicaciones"));
     // The server's database connections must close while Qt still runs.
     static bool cleanupRegistered = false;
