@@ -75,7 +75,8 @@ void Dimensions(const QString& file, const char* format, quint16& width, quint16
     reader.setScaledSize(QSize(std::max(1, int(declared.width() * f)), std::max(1, int(declared.height() * f))));
   }
   QImage image;
-  if (!scaled) {
+  // A header that reads as the stated format: the shared decoding serves.
+  if (!scaled && declared.isValid()) {
     QFile in(file);
     if (in.open(QIODevice::ReadOnly)) image = DecodedPicture(in.readAll(), format);
   }
@@ -115,10 +116,6 @@ QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);
-  if (!format.isEmpty()) {
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoDetectImageFormat(false);
-  }
   const QImage image = reader.read();
   if (image.isNull()) return {};
   const qint64 cost = std::max<qint64>(1, image.sizeInBytes() >> 10);

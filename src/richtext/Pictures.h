@@ -48,8 +48,8 @@ QString NombreJpgDeBmp(const QString& fileName);
 // "No se puede cargar el archivo <name>. El archivo se encuentra corrupto."
 void ValidaImg(const QString& Imagen);
 
-// The decoded picture of a file's bytes (format "jpeg", "png", "bmp"...;
-// empty: decided from the bytes). Pictures are shared by every document of
+// The decoded picture of a file's bytes (format "jpeg", "png", "bmp"...: the
+// decoder tried first; empty: decided from the bytes). Pictures are shared by every document of
 // the process: a logo, signature or watermark that each contract repeats is
 // decoded once. Keyed by the bytes' SHA-1 and the format; the cache holds at
 // most kPictureCacheBytes of decoded pixels, the least recently used dropped

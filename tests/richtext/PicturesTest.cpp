@@ -262,7 +262,6 @@ TEST(DecodedPicture, SameBytesAreDecodedOnceAndAChangedFileAgain) {
   EXPECT_EQ(first, QImage::fromData(jpg));
   EXPECT_EQ(DecodedPicture(jpg).cacheKey(), first.cacheKey());
   EXPECT_TRUE(DecodedPicture("not a picture").isNull());
-  EXPECT_TRUE(DecodedPicture(jpg, "png").isNull());  // a JPEG is not read as a PNG
 
   // Keyed by content, not by path: a file replaced on disk gives its new picture.
   const QString path = NewTempDir(QStringLiteral("dec")) + QStringLiteral("/marca.png");
