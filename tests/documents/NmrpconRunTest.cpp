@@ -94,6 +94,7 @@ TEST_F(NmrpconRunTest, WrongCallsAndRunsThatCannotGoOnEndWithTheirStatus) {
       {{"--template", "1", "--pdf", dir, "--rtf", dir}, 2, "Indique una salida"},
       {{"--template", "1", "--font-size", "15", "--pdf", dir}, 2, "Tamaño de la fuente inválido"},
       {{"--template", "1", "--notices", "0", "--pdf", dir}, 2, "Número de fechas de prórroga inválido"},
+      {{"--template", "1", "--jobs", "0", "--pdf", dir}, 2, "Número de trabajos inválido"},
       {{"--template", "1", "--company", "-1", "--pdf", dir}, 2, "Código de empresa inválido"},
       {{"--template", "1", "--employee", "12x", "--pdf", dir}, 2, "Identificación de empleado inválida"},
       {{"--template", "1", "--colour", "azul", "--pdf", dir}, 2, "Opción desconocida: --colour"},
