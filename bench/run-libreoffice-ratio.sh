@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Compares whole documents to PDF (merge, layout, PDF) with LibreOffice's
 # headless converter on the same documents, with every core: on a generated
-# company of 1,000 contracts, `nmrpcon run --pdf --jobs N` (one PDF per
+# company (1,000 contracts), `nmrpcon run --pdf --jobs N` (one PDF per
 # contract) against N LibreOffice instances side by side (each with a profile
 # of its own) converting the same contracts' assembled bodies
 # (`nmrpcon run --rtf`). Then the same with one process each. Prints documents
 # per second of each and their ratios. A bench script, not part of CI; it
 # installs LibreOffice Writer when it is missing.
 #
-#   bench/run-libreoffice-ratio.sh [BUILD_DIR] [JOBS]
+#   bench/run-libreoffice-ratio.sh [BUILD_DIR] [JOBS] [CONTRACTS]
 #
-# JOBS defaults to the number of cores. A nmrpcon without --jobs is measured
-# in one process only.
+# JOBS defaults to the number of cores, CONTRACTS to 1,000. A nmrpcon
+# without --jobs is measured in one process only.
 set -euo pipefail
 
 build=${1:-build}
 jobs=${2:-$(nproc)}
+contracts=${3:-1000}
 bench="$build/bin/bench_run"
 nmrpcon="$build/bin/nmrpcon"
 for program in "$bench" "$nmrpcon"; do
@@ -44,7 +45,7 @@ now() { date +%s.%N; }
 rate() { "$python" -c 'import sys; print(f"{int(sys.argv[1]) / (float(sys.argv[3]) - float(sys.argv[2])):.2f}")' "$@"; }
 
 # The generated company, and its contracts' bodies as the run assembles them.
-"$bench" --write-database="$work/base/base.sqlite"
+"$bench" --write-database="$work/base/base.sqlite" --contracts="$contracts" 2>/dev/null
 run=("$nmrpcon" run --template 1 --company 902 --database "$work/base/base.sqlite")
 "${run[@]}" --rtf "$work/rtf" >/dev/null 2>&1
 bodies=$(find "$work/rtf" -name '*.rtf' | wc -l)
@@ -100,6 +101,6 @@ report() {  # $1: label, $2: ours, $3: theirs
 
 echo "$bodies contratos; $jobs núcleos"
 if [ "$parallel" -eq 1 ]; then
-  report "Con $jobs procesos" "$(ours "$jobs")" "$(theirs "$jobs")"
+  report "Con $jobs trabajos (nmrpcon --jobs $jobs, $jobs LibreOffice)" "$(ours "$jobs")" "$(theirs "$jobs")"
 fi
-report "Con un proceso" "$(ours 0)" "$(theirs 1)"
+report "Con un proceso (nmrpcon sin --jobs, un LibreOffice)" "$(ours 0)" "$(theirs 1)"
