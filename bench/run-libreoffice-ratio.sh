@@ -59,7 +59,7 @@ else
 fi
 
 # Ours: whole documents, one PDF per contract.
-ours() {  # $1: jobs (0: without --jobs); prints documents per second
+ours() {  # $1: jobs (0: without --jobs, for a nmrpcon that has none); prints documents per second
   local out="$work/ours-$1" start end extra=()
   [ "$1" -gt 0 ] && extra=(--jobs "$1")
   start=$(now)
@@ -103,4 +103,5 @@ echo "$bodies contratos; $jobs núcleos"
 if [ "$parallel" -eq 1 ]; then
   report "Con $jobs trabajos (nmrpcon --jobs $jobs, $jobs LibreOffice)" "$(ours "$jobs")" "$(theirs "$jobs")"
 fi
-report "Con un proceso (nmrpcon sin --jobs, un LibreOffice)" "$(ours 0)" "$(theirs 1)"
+# One worker: --jobs 1 (a nmrpcon with --jobs uses every core without it).
+report "Con un proceso (nmrpcon --jobs 1, un LibreOffice)" "$(ours "$parallel")" "$(theirs 1)"
