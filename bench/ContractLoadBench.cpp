@@ -17,6 +17,7 @@
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
 #include "server/EmbeddedServer.h"
+#include "SessionServer.h"
 #include "GeneratedCompany.h"
 #include "merge/MergeEngine.h"
 
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8());
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  quelvo::InstallSessionServer();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

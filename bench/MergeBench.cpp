@@ -15,6 +15,7 @@
 #include "merge/MergeEngine.h"
 #include "host/DCOMConnection.h"
 #include "server/EmbeddedServer.h"
+#include "SessionServer.h"
 
 using namespace quelvo;
 
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", home.path().toUtf8());
   qputenv("QUELVO_HOME", home.path().toUtf8());
   QApplication app(argc, argv);
+  quelvo::InstallSessionServer();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

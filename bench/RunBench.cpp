@@ -8,6 +8,7 @@
 //   bench_run --write-database=PATH   only writes the database (its server
 //                                     files in "Archivos" beside it), for
 //                                     `nmrpcon run --database PATH --company 902`
+//   bench_run --write-database=PATH --contracts=N   the same with N contracts
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include "host/Session.h"
 #include "report/Report.h"
 #include "server/EmbeddedServer.h"
+#include "SessionServer.h"
 #include "util/WholeFile.h"
 
 using namespace quelvo;
@@ -35,7 +37,7 @@ using namespace quelvo::documents;
 namespace {
 
 constexpr qint16 kCompany = 902;
-constexpr int kContracts = 1000;
+int gContracts = 1000;  // --contracts=N with --write-database
 constexpr int kTemplate = 1;  // the fixed-term contract: the richest layout and body
 
 QTemporaryDir* gRoot = nullptr;
@@ -53,10 +55,10 @@ TServerSettings SettingsAt(const QString& databasePath) {
 
 // The demo database with the generated company; the copies get no
 // alphanumeric identification, so each contract's PDF has its own name.
-TServerSettings WriteDatabase(const QString& databasePath) {
+TServerSettings WriteDatabase(const QString& databasePath, int contracts = gContracts) {
   TServerSettings s = SettingsAt(databasePath);
   CreateEmbeddedServer(s);
-  bench::GenerateCompany(s.databasePath, kCompany, kContracts);
+  bench::GenerateCompany(s.databasePath, kCompany, contracts);
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ident"));
     db.setDatabaseName(s.databasePath);
@@ -131,7 +133,7 @@ void BM_RunToPdfPerContract(benchmark::State& state) {
       ++documents;
     }
   }
-  if (documents != double(kContracts) * double(state.iterations())) state.SkipWithError("not every contract was written");
+  if (documents != double(gContracts) * double(state.iterations())) state.SkipWithError("not every contract was written");
   Counters(state, documents, pages);
 }
 BENCHMARK(BM_RunToPdfPerContract)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -164,10 +166,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     const QString a = QString::fromLocal8Bit(argv[i]);
     if (a.startsWith(QLatin1String("--write-database="))) writeDatabase = a.mid(17);
+    else if (a.startsWith(QLatin1String("--contracts="))) gContracts = std::max(1, a.mid(12).toInt());
     else args.push_back(argv[i]);
   }
   int count = int(args.size());
   QApplication app(count, args.data());
+  quelvo::InstallSessionServer();
   if (!writeDatabase.isEmpty()) {
     const QString path = QFileInfo(writeDatabase).absoluteFilePath();
     QFile::remove(path);

@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Compares a whole run to PDF with LibreOffice's headless converter on the
-# same documents: the run on a generated company of 1,000 contracts (one PDF
-# per contract, bench_run), then the same contracts' assembled bodies
-# (`nmrpcon run --rtf`) converted to PDF by LibreOffice in one call; prints
-# documents per second of each and their ratio. A bench script, not part of
-# CI; it installs LibreOffice Writer when it is missing.
+# Compares whole documents to PDF (merge, layout, PDF) with LibreOffice's
+# headless converter on the same documents, with every core: on a generated
+# company (1,000 contracts), `nmrpcon run --pdf --jobs N` (one PDF per
+# contract) against N LibreOffice instances side by side (each with a profile
+# of its own) converting the same contracts' assembled bodies
+# (`nmrpcon run --rtf`). Then the same with one process each. Prints documents
+# per second of each and their ratios. A bench script, not part of CI; it
+# installs LibreOffice Writer when it is missing.
 #
-#   bench/run-libreoffice-ratio.sh [BUILD_DIR]
+#   bench/run-libreoffice-ratio.sh [BUILD_DIR] [JOBS] [CONTRACTS]
+#
+# JOBS defaults to the number of cores, CONTRACTS to 1,000. A nmrpcon
+# without --jobs is measured in one process only.
 set -euo pipefail
 
 build=${1:-build}
+jobs=${2:-$(nproc)}
+contracts=${3:-1000}
 bench="$build/bin/bench_run"
 nmrpcon="$build/bin/nmrpcon"
 for program in "$bench" "$nmrpcon"; do
@@ -34,36 +41,67 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" QUELVO_HOME="$work/quelvo" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# Our run: documents per second and peak memory.
-"$bench" --benchmark_filter=BM_RunToPdfPerContract --benchmark_format=json >"$work/ours.json" 2>/dev/null
-read -r ours rss <<<"$("$python" -c 'import json,sys; b=json.load(open(sys.argv[1]))["benchmarks"][0]; print(b["documents_per_second"], b["peak_rss_mb"])' "$work/ours.json")"
-printf 'Corrida a PDF: %.1f documentos por segundo (memoria máxima %.0f MB)\n' "$ours" "$rss"
+now() { date +%s.%N; }
+rate() { "$python" -c 'import sys; print(f"{int(sys.argv[1]) / (float(sys.argv[3]) - float(sys.argv[2])):.2f}")' "$@"; }
 
-# The same contracts' bodies, as the run assembles them.
-"$bench" --write-database="$work/base/base.sqlite"
-"$nmrpcon" run --template 1 --company 902 --database "$work/base/base.sqlite" --rtf "$work/rtf" 2>/dev/null >/dev/null
+# The generated company, and its contracts' bodies as the run assembles them.
+"$bench" --write-database="$work/base/base.sqlite" --contracts="$contracts" 2>/dev/null
+run=("$nmrpcon" run --template 1 --company 902 --database "$work/base/base.sqlite")
+"${run[@]}" --rtf "$work/rtf" >/dev/null 2>&1
 bodies=$(find "$work/rtf" -name '*.rtf' | wc -l)
 [ "$bodies" -gt 0 ] || { echo "nmrpcon no escribió ningún cuerpo" >&2; exit 1; }
 
-# A profile of its own, created before timing, so that a running LibreOffice
-# or first-start work does not enter the measure.
-profile="-env:UserInstallation=file://$work/profile"
-first=$(find "$work/rtf" -name '*.rtf' | head -1)
-"$office" "$profile" --headless --convert-to pdf --outdir "$work/warm" "$first" >/dev/null 2>&1
+if "$nmrpcon" --help 2>&1 | grep -q -- '--jobs'; then
+  parallel=1
+else
+  parallel=0
+  echo "nmrpcon no tiene --jobs: se mide solo en un proceso" >&2
+fi
 
-# In calls of 100 documents: one LibreOffice process stops converting after a
-# few hundred documents.
-start=$(date +%s.%N)
-find "$work/rtf" -name '*.rtf' -print0 | sort -z |
-  xargs -0 -n 100 "$office" "$profile" --headless --convert-to pdf --outdir "$work/out" >/dev/null 2>&1
-end=$(date +%s.%N)
-converted=$(find "$work/out" -name '*.pdf' | wc -l)
-[ "$converted" -gt 0 ] || { echo "LibreOffice no produjo ningún PDF" >&2; exit 1; }
+# Ours: whole documents, one PDF per contract.
+ours() {  # $1: jobs (0: without --jobs, for a nmrpcon that has none); prints documents per second
+  local out="$work/ours-$1" start end extra=()
+  [ "$1" -gt 0 ] && extra=(--jobs "$1")
+  start=$(now)
+  "${run[@]}" --pdf "$out" "${extra[@]}" >/dev/null 2>&1
+  end=$(now)
+  rate "$(find "$out" -name '*.pdf' | wc -l)" "$start" "$end"
+}
 
-"$python" - "$ours" "$converted" "$start" "$end" <<'PY'
-import sys
-ours, docs, start, end = float(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
-theirs = docs / (end - start)
-print(f"LibreOffice: {theirs:.1f} documentos por segundo ({docs} documentos en {end - start:.1f} s)")
-print(f"Proporción corrida/LibreOffice: {ours / theirs:.2f}")
-PY
+# LibreOffice: $1 instances side by side, each converting its share of the
+# bodies in calls of 100 documents (one process stops converting after a few
+# hundred). Each has a profile of its own, created before timing, so that
+# first-start work does not enter the measure.
+theirs() {
+  local n=$1 out="$work/lo-$1" start end i
+  for ((i = 0; i < n; i++)); do
+    find "$work/rtf" -name '*.rtf' | sort | awk -v n="$n" -v i="$i" 'NR % n == i' >"$work/share-$n-$i"
+    "$office" "-env:UserInstallation=file://$work/profile-$i" --headless --convert-to pdf --outdir "$work/warm-$i" \
+      "$(head -1 "$work/share-$n-$i")" >/dev/null 2>&1 &
+  done
+  wait
+  start=$(now)
+  for ((i = 0; i < n; i++)); do
+    tr '\n' '\0' <"$work/share-$n-$i" |
+      xargs -0 -n 100 "$office" "-env:UserInstallation=file://$work/profile-$i" --headless --convert-to pdf \
+        --outdir "$out" >/dev/null 2>&1 &
+  done
+  wait
+  end=$(now)
+  local converted
+  converted=$(find "$out" -name '*.pdf' | wc -l)
+  [ "$converted" -gt 0 ] || { echo "LibreOffice no produjo ningún PDF" >&2; exit 1; }
+  rate "$converted" "$start" "$end"
+}
+
+report() {  # $1: label, $2: ours, $3: theirs
+  printf '%s: nmrpcon %s documentos/s, LibreOffice %s documentos/s, proporción %s\n' "$1" "$2" "$3" \
+    "$("$python" -c 'import sys; print(f"{float(sys.argv[1]) / float(sys.argv[2]):.2f}")' "$2" "$3")"
+}
+
+echo "$bodies contratos; $jobs núcleos"
+if [ "$parallel" -eq 1 ]; then
+  report "Con $jobs trabajos (nmrpcon --jobs $jobs, $jobs LibreOffice)" "$(ours "$jobs")" "$(theirs "$jobs")"
+fi
+# One worker: --jobs 1 (a nmrpcon with --jobs uses every core without it).
+report "Con un proceso (nmrpcon --jobs 1, un LibreOffice)" "$(ours "$parallel")" "$(theirs 1)"

@@ -12,6 +12,7 @@
 #include "Commands.h"
 #include "host/Session.h"
 #include "net/RemoteServer.h"
+#include "SessionServer.h"
 
 namespace nmrpcon {
 
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName("nmrpcon");
+  quelvo::InstallSessionServer();
   QStringList args = app.arguments().mid(1);
   if (args.isEmpty() || args[0] == "--help" || args[0] == "-h") {
     PrintUsage();

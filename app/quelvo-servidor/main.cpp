@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "host/DCOMConnection.h"
 #include "netserver/NetServer.h"
 #include "netserver/UserTable.h"
 
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
   }
   try {
     const TNetServerSettings settings = LoadNetServerSettings(config);
+    // What runs in this process on a client connection uses its own database.
+    SDCOMConnection::SetDefaultServerFactory([database = settings.database] { return CreateEmbeddedServer(database); });
     if (!newUser.isEmpty()) {
       const QSet<int> granted = ParseCompanies(companies);
       const QString password = ReadNewPassword();

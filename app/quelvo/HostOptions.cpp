@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "host/Session.h"
+#include "net/RemoteServer.h"
 #include "util/IniFile.h"
 
 namespace quelvo {

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "HostWindow.h"
+#include "SessionServer.h"
 #include "host/Session.h"
 
 static void PrintError(const QString& text) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("quelvo"));
+  quelvo::InstallSessionServer();
 
   quelvo::THostOptions options;
   try {

@@ -136,7 +136,11 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
       dm.gStfecrvec = mFecrvec;
       for (int i = first; i < first + count; ++i) {
         if (stop) break;  // another part failed first: this one's work is not wanted
-        TPieza piece = work(dm, run, report, inputs.contractStatement, contratos[i]);
+        // Each contract is narrowed from the whole selection's statement: from
+        // the part's own list of pairs every narrowing would be a statement as
+        // long as the part, parsed and kept once per contract (quadratic time,
+        // and a gigabyte held by a 10,000-contract run).
+        TPieza piece = work(dm, run, report, mInputs.contractStatement, contratos[i]);
         entregar(i, std::move(piece));
       }
     } catch (...) {

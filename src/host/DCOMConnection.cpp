@@ -5,9 +5,6 @@
 #include <QMutex>
 #include <QSet>
 
-#include "host/Session.h"
-#include "net/RemoteServer.h"
-#include "server/EmbeddedServer.h"
 #include "util/RunContext.h"
 
 namespace quelvo {
@@ -45,13 +42,6 @@ struct TRunServer {
   TRunServer(const TRunServer&) {}
   std::unique_ptr<IAppServer> server;
 };
-// The network server's settings with the session's user and password.
-TRemoteServerSettings RemoteSettings() {
-  TRemoteServerSettings settings = SessionRemoteServer();
-  if (settings.user.isEmpty()) settings.user = !gStParUsu.isEmpty() ? gStParUsu : gStCodiUsua;
-  if (settings.password.isEmpty()) settings.password = !gStParPas.isEmpty() ? gStParPas : gStPassUsua;
-  return settings;
-}
 }  // namespace
 
 SDCOMConnection::SDCOMConnection(QObject* parent) : QObject(parent) {
@@ -63,13 +53,11 @@ SDCOMConnection::~SDCOMConnection() {
   DefaultUsers().remove(this);
 }
 
-// A new server as the process's default is made: by the installed factory,
-// else the network server of the session, else the embedded one.
+// A new server as the process's default is made by the factory the program
+// installed; without one there is none.
 static std::unique_ptr<IAppServer> NewDefaultServer(const SDCOMConnection::ServerFactory& factory) {
   std::unique_ptr<IAppServer> server;
   if (factory) server = factory();
-  else if (!SessionRemoteServer().address.isEmpty()) server = CreateRemoteServer(RemoteSettings());
-  else server = CreateEmbeddedServer(SessionServerSettings());
   if (!server) throw EServerError(QStringLiteral("No se pudo conectar con el servidor de aplicaciones"));
   return server;
 }

@@ -2,9 +2,10 @@
 // SDCOMConnection: the server link of the remote datasets. It holds the
 // application server (IAppServer) the datasets and the remote calls use.
 //
-// By default the connection creates the embedded server from the session's
-// server settings (host/Session.h) the first time it is used; a host or a
-// test may hand it a server of its own instead.
+// By default the connection asks the process-wide factory for the server the
+// first time it is used; each program installs its factory (the embedded
+// server from the session's settings, or the network server). A host or a
+// test may hand a connection a server of its own instead.
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -38,12 +39,12 @@ class QUELVO_HOST_EXPORT SDCOMConnection : public QObject {
   void SetServer(std::unique_ptr<IAppServer> server);
   void SetSharedServer(IAppServer* server);
 
-  // Process-wide factory used when a connection connects by itself. Without
-  // one, the embedded server is created from SessionServerSettings(). The
-  // embedded server is created once per process and shared by every
-  // connection that uses the default; inside a run of its own
-  // (util/RunContext.h) a connection gets the run's own server instead, made
-  // the same way in the run's thread and released with the run.
+  // Process-wide factory used when a connection connects by itself; without
+  // one there is no default server (EServerError). Its server is created once
+  // per process and shared by every connection that uses the default; inside
+  // a run of its own (util/RunContext.h) a connection gets the run's own
+  // server instead, made the same way in the run's thread and released with
+  // the run.
   using ServerFactory = std::function<std::unique_ptr<IAppServer>()>;
   static void SetDefaultServerFactory(ServerFactory factory);
   static void ReleaseDefaultServer();  // drops the shared default server

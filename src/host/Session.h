@@ -18,8 +18,7 @@
 #include <exception>
 #include <functional>
 
-#include "net/RemoteServer.h"
-#include "server/EmbeddedServer.h"
+#include "host/ServerSettings.h"
 
 #define QUELVO_HOST_EXPORT __attribute__((visibility("default")))
 
@@ -59,7 +58,8 @@ extern QUELVO_HOST_EXPORT int gInSessionID;        // session identifier
 
 // How the default server connection reaches its server: the embedded server's
 // settings (database, file store, outbox). The host program fills it from its
-// options; without that it is the demo database's settings.
+// options; without that it is the demo database's settings. The program
+// installs the server that reads them (SDCOMConnection::SetDefaultServerFactory).
 QUELVO_HOST_EXPORT TServerSettings& SessionServerSettings();
 QUELVO_HOST_EXPORT void SetSessionServerSettings(const TServerSettings& settings);
 QUELVO_HOST_EXPORT bool HasSessionServerSettings();

@@ -12,19 +12,11 @@
 #include <memory>
 
 #include "host/AppServer.h"
+#include "host/ServerSettings.h"
 
 #define QUELVO_NET_EXPORT __attribute__((visibility("default")))
 
 namespace quelvo {
-
-struct TRemoteServerSettings {
-  QString address;             // "host:port"
-  QString caCertificateFile;   // PEM certificate(s) the server's certificate is checked against; empty: system roots
-  QString tlsServerName;       // name checked in the server's certificate; empty: the host of address
-  QString user;
-  QString password;            // never logged or shown
-  int deadlineMs = 30000;      // each call; file transfers get this per 64 KiB part too
-};
 
 QUELVO_NET_EXPORT std::unique_ptr<IAppServer> CreateRemoteServer(const TRemoteServerSettings& settings);
 

@@ -13,6 +13,7 @@
 #include "report/Expressions.h"
 #include "report/Report.h"
 #include "report/RichContent.h"
+#include "richtext/Pictures.h"
 
 namespace quelvo::report {
 
@@ -594,12 +595,11 @@ class TEngine {
     }
   }
 
+  // Pictures come from the process-wide decoded-picture cache: the logo and
+  // the watermark of every contract of a run are decoded once.
   QImage LoadFileImage(const QString& path) {
-    auto it = mImageCache.find(path);
-    if (it != mImageCache.end()) return *it;
-    QImage image(path);
+    const QImage image = richtext::DecodedPictureFile(path);
     if (image.isNull()) throw ReportError(QStringLiteral("No se puede leer la imagen \"%1\".").arg(path));
-    mImageCache.insert(path, image);
     return image;
   }
 
@@ -612,7 +612,7 @@ class TEngine {
             QStringLiteral("El campo \"%1\" no existe en el conjunto de datos \"%2\".").arg(v.dataField, v.dataSetAlias));
       const QVariant value = ds->FieldValue(v.dataField);
       if (!v.fieldHoldsPath)
-        image = QImage::fromData(value.toByteArray());
+        image = richtext::DecodedPicture(value.toByteArray());
       else if (!ValueText(value).trimmed().isEmpty())
         image = LoadFileImage(ValueText(value).trimmed());
     } else if (!v.fileVariable.isEmpty()) {
@@ -816,7 +816,6 @@ class TEngine {
   const TReportPage* mDesign = nullptr;
   std::vector<const TBand*> mTitles, mHeaders, mFooters, mOverlays;
   QVector<TPrimitive> mFooterItems;
-  QHash<QString, QImage> mImageCache;
   double mFooterHeight = 0;
   double mLeft = 0, mTop = 0, mY = 0, mBottom = 0, mPageBottom = 0;
   int mGroupSerial = 0;

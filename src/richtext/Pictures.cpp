@@ -10,6 +10,8 @@
 #include <QImageWriter>
 #include <QMutex>
 #include <QBuffer>
+#include <QCache>
+#include <QCryptographicHash>
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>
@@ -43,6 +45,18 @@ QString CorruptMessage(const QString& name) {
   return QStringLiteral("No se puede cargar el archivo ") + name + QStringLiteral(". El archivo se encuentra corrupto.");
 }
 
+// Decoded pictures by the SHA-1 of their bytes and their format; the cost of
+// an entry is its pixels in KiB.
+struct TPictureCache {
+  QMutex mutex;
+  QCache<QByteArray, QImage> images{int(kPictureCacheBytes >> 10)};
+};
+
+TPictureCache& Cache() {
+  static TPictureCache cache;
+  return cache;
+}
+
 void Dimensions(const QString& file, const char* format, quint16& width, quint16& height) {
   QImageReader reader(file, format);
   reader.setDecideFormatFromContent(false);
@@ -60,7 +74,13 @@ void Dimensions(const QString& file, const char* format, quint16& width, quint16
     const double f = std::sqrt(double(limit) / 8.0 / (double(declared.width()) * declared.height()));
     reader.setScaledSize(QSize(std::max(1, int(declared.width() * f)), std::max(1, int(declared.height() * f))));
   }
-  const QImage image = reader.read();
+  QImage image;
+  // A header that reads as the stated format: the shared decoding serves.
+  if (!scaled && declared.isValid()) {
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly)) image = DecodedPicture(in.readAll(), format);
+  }
+  if (image.isNull()) image = reader.read();
   if (image.isNull())
     throw EPictureError(QStringLiteral("No se puede decodificar la imagen ") + file + QStringLiteral(": ") +
                         reader.errorString());
@@ -83,6 +103,34 @@ void ShowErrorBox(const QString& message) {
 }
 
 }  // namespace
+
+QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format) {
+  if (bytes.isEmpty()) return {};
+  const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1) + '/' + format;
+  TPictureCache& cache = Cache();
+  {
+    QMutexLocker lock(&cache.mutex);
+    if (const QImage* found = cache.images.object(key)) return *found;
+  }
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  const QImage image = reader.read();
+  if (image.isNull()) return {};
+  const qint64 cost = std::max<qint64>(1, image.sizeInBytes() >> 10);
+  if (cost <= (kPictureCacheBytes >> 10)) {
+    QMutexLocker lock(&cache.mutex);
+    cache.images.insert(key, new QImage(image), int(cost));
+  }
+  return image;
+}
+
+QImage DecodedPictureFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return DecodedPicture(file.readAll());
+}
 
 void GetJPGDimensions(const QString& sFile, quint16& wWidth, quint16& wHeight) {
   Dimensions(sFile, "jpeg", wWidth, wHeight);

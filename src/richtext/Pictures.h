@@ -11,6 +11,7 @@
 // The 10 x 10 size is what the merge has always written; the word-processor
 // pass (NormalizeRtf) gives each picture its real size afterwards.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -46,6 +47,20 @@ QString NombreJpgDeBmp(const QString& fileName);
 // does nothing for other extensions. A file that does not decode raises
 // "No se puede cargar el archivo <name>. El archivo se encuentra corrupto."
 void ValidaImg(const QString& Imagen);
+
+// The decoded picture of a file's bytes (format "jpeg", "png", "bmp"...: the
+// decoder tried first; empty: decided from the bytes). Pictures are shared by every document of
+// the process: a logo, signature or watermark that each contract repeats is
+// decoded once. Keyed by the bytes' SHA-1 and the format; the cache holds at
+// most kPictureCacheBytes of decoded pixels, the least recently used dropped
+// first, and may be used from several threads. Bytes that do not decode give
+// a null image (and are not kept).
+inline constexpr qint64 kPictureCacheBytes = 96ll << 20;
+QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format = {});
+
+// The decoded picture of a file, through DecodedPicture (so a file changed
+// on disk is decoded again); null when it cannot be read or decoded.
+QImage DecodedPictureFile(const QString& path);
 
 // The picture group of the given bytes; keyword is "\jpegblip" or "\pngblip".
 QString PictureGroup(const QByteArray& bytes, const QString& keyword);

@@ -36,6 +36,8 @@ QImage PictureImage(const QTextDocument& doc, const QTextImageFormat& format) {
 
 QUrl MetafileUrl(const QString& imageName) { return QUrl(imageName + QStringLiteral("#metafile")); }
 
+QUrl PictureFileUrl(const QString& imageName) { return QUrl(imageName + QStringLiteral("#file")); }
+
 QByteArray PictureBytes(const QTextDocument& doc, const QTextImageFormat& format, QByteArray* kind) {
   const QVariant metafile = doc.resource(QTextDocument::UserResource, MetafileUrl(format.name()));
   if (metafile.userType() == QMetaType::QByteArray) {
@@ -46,8 +48,9 @@ QByteArray PictureBytes(const QTextDocument& doc, const QTextImageFormat& format
       return bytes;
     }
   }
-  const QVariant raw = doc.resource(QTextDocument::UserResource, QUrl(format.name()));
-  if (raw.userType() == QMetaType::QByteArray) {
+  for (const QUrl& url : {PictureFileUrl(format.name()), QUrl(format.name())}) {
+    const QVariant raw = doc.resource(QTextDocument::UserResource, url);
+    if (raw.userType() != QMetaType::QByteArray) continue;
     const QByteArray bytes = raw.toByteArray();
     const QByteArray k = KindOfBytes(bytes);
     if (!k.isEmpty()) {

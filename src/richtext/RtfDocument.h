@@ -3,10 +3,10 @@
 //
 // Lengths in block, frame, table and image formats are in pixels of 1/96 inch
 // (Qt's layout unit), so one pixel is 15 twips. Each picture is kept twice in
-// the document's resources under the same URL: the decoded QImage as an
-// ImageResource (what layouts paint) and the file's own bytes (PNG or JPEG)
-// as a UserResource, so writing the document again keeps the picture as it
-// was embedded.
+// the document's resources: the decoded QImage under the image's name (what
+// layouts paint) and the file's own bytes (PNG or JPEG) under
+// PictureFileUrl, so writing the document again keeps the picture as it was
+// embedded.
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -32,6 +32,10 @@ QByteArray PictureBytes(const QTextDocument& doc, const QTextImageFormat& format
 // Where a document keeps the bytes of the metafile whose drawing is the
 // image resource of the given name.
 QUrl MetafileUrl(const QString& imageName);
+
+// Where a document keeps the embedded PNG or JPEG file of the image resource
+// of the given name.
+QUrl PictureFileUrl(const QString& imageName);
 
 // The decoded picture of an image format (null when there is none).
 QImage PictureImage(const QTextDocument& doc, const QTextImageFormat& format);

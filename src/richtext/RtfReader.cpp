@@ -33,6 +33,7 @@
 
 #include "richtext/Fonts.h"
 #include "richtext/Metafile.h"
+#include "richtext/Pictures.h"
 #include "richtext/RtfCodec.h"
 #include "richtext/RtfDocument.h"
 #include "richtext/RtfTokenizer.h"
@@ -1221,7 +1222,8 @@ void Reader::FinishPicture() {
   if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
       qint64(size.width()) * size.height() > kMaxPictureArea)
     return;
-  QImage image = reader.read();
+  // The same picture in many documents (a signature, a logo) is decoded once.
+  const QImage image = DecodedPicture(file, pict.kind == "dib" ? QByteArray("bmp") : pict.kind);
   if (image.isNull()) return;
 
   AddPicture(image, DisplaySize(pict, QSizeF(image.size())), pict.kind, pict.kind == "dib" ? QByteArray() : pict.bytes);
@@ -1244,18 +1246,14 @@ void Reader::AddPicture(const QImage& image, const QSizeF& display, const QByteA
   const QByteArray suffix = kind == "jpeg" ? "jpg" : kind == "emf" || kind == "wmf" ? kind : "png";
   const QString name = QStringLiteral("rtfimage:%1.%2").arg(++pictures_).arg(QString::fromLatin1(suffix));
   const QUrl url(name);
-  // The document keeps one resource per name: a PNG or JPEG file's own bytes
-  // (which Qt decodes when it paints), else the decoded picture, and a
-  // metafile's bytes under their own name beside its drawing; so writing the
-  // document again keeps the picture as it was embedded.
+  // The document keeps the decoded picture under the name (what layouts
+  // paint, never decoded again) and the embedded file's bytes under a name of
+  // their own, so writing the document again keeps the picture as it was
+  // embedded. A document holds one resource per URL, whatever its type.
   const bool metafile = kind == "emf" || kind == "wmf";
-  if (!bytes.isEmpty() && !metafile) {
-    doc_->addResource(QTextDocument::ImageResource, url, image);
-    doc_->addResource(QTextDocument::UserResource, url, bytes);
-  } else {
-    doc_->addResource(QTextDocument::ImageResource, url, image);
-    if (!bytes.isEmpty()) doc_->addResource(QTextDocument::UserResource, MetafileUrl(name), bytes);
-  }
+  doc_->addResource(QTextDocument::ImageResource, url, image);
+  if (!bytes.isEmpty())
+    doc_->addResource(QTextDocument::UserResource, metafile ? MetafileUrl(name) : PictureFileUrl(name), bytes);
   QTextImageFormat format;
   format.setName(name);
   format.setWidth(display.width());

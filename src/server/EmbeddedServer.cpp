@@ -21,18 +21,6 @@
 
 namespace quelvo {
 
-TServerSettings DemoServerSettings() {
-  const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                       QStringLiteral("/Pentavox/Quelvo/");
-  TServerSettings s;
-  s.driver = QStringLiteral("SQLITE");
-  s.databasePath = base + QStringLiteral("Servidor/QuelvoDemo.sqlite");
-  s.fileStoreRoot = base + QStringLiteral("Servidor/Archivos");
-  s.outboxDir = base + QStringLiteral("Servidor/Correo/Salida");
-  s.createDemoData = true;
-  return s;
-}
-
 std::unique_ptr<IAppServer> CreateEmbeddedServer(const TServerSettings& settings) {
   return std::make_unique<TEmbeddedServer>(settings);
 }

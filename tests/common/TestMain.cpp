@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "SessionServer.h"
 #include "TestSupport.h"
 
 namespace quelvo::test {
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   ::testing::AddGlobalTestEnvironment(new TBackendCheck);
   QApplication app(argc, argv);
   QApplication::setApplicationName("quelvo-tests");
+  quelvo::InstallSessionServer();
   const int result = RUN_ALL_TESTS();
   quelvo::test::RunAtTestsEnd();
   return result;

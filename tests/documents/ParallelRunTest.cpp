@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "RunFixture.h"
+#include "SessionServer.h"
 #include "documents/ContractSelection.h"
 #include "documents/PdfDocuments.h"
 #include "documents/ReportRun.h"
@@ -83,7 +84,7 @@ class ParallelRunTest : public RunFixture {
     SDCOMConnection::SetDefaultServerFactory([s = *sSettings] { return CreateEmbeddedServer(s); });
   }
   void TearDown() override {
-    SDCOMConnection::SetDefaultServerFactory(nullptr);
+    InstallSessionServer();  // the test main's default server
     RunFixture::TearDown();
   }
 };

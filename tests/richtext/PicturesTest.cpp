@@ -5,11 +5,16 @@
 #include <QFile>
 #include <QImage>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
 #include <map>
 
 #include "DocumentDump.h"
 #include "common/TestSupport.h"
 #include "richtext/Pictures.h"
+#include "richtext/RtfDocument.h"
+#include "richtext/RtfReader.h"
 #include "util/Paths.h"
 
 using namespace quelvo::richtext;
@@ -248,4 +253,45 @@ TEST(ProcesarImagen, RecordsLogoBytesAndOtherPaths) {
     EXPECT_EQ(Message(e), "No se puede cargar el archivo roto.png. El archivo se encuentra corrupto.");
   }
   EXPECT_EQ(row.count(QStringLiteral("RUT_FIR2")), 0u);
+}
+
+TEST(DecodedPicture, SameBytesAreDecodedOnceAndAChangedFileAgain) {
+  const QByteArray jpg = ReadFileBytes(CorpusPath(QStringLiteral("img/logo.jpg")));
+  const QImage first = DecodedPicture(jpg);
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first, QImage::fromData(jpg));
+  EXPECT_EQ(DecodedPicture(jpg).cacheKey(), first.cacheKey());
+  EXPECT_TRUE(DecodedPicture("not a picture").isNull());
+
+  // Keyed by content, not by path: a file replaced on disk gives its new picture.
+  const QString path = NewTempDir(QStringLiteral("dec")) + QStringLiteral("/marca.png");
+  WritePng(path, 8, 4);
+  EXPECT_EQ(DecodedPictureFile(path).size(), QSize(8, 4));
+  WritePng(path, 5, 7);
+  EXPECT_EQ(DecodedPictureFile(path).size(), QSize(5, 7));
+  EXPECT_TRUE(DecodedPictureFile(path + QStringLiteral(".falta")).isNull());
+}
+
+TEST(DecodedPicture, DocumentsOfOnePictureShareItsDecodingAndKeepItsFile) {
+  const QByteArray png = ReadFileBytes(CorpusPath(QStringLiteral("img/firma.png")));
+  QString rtf = QStringLiteral("{\\rtf1\\ansi <<firma>>\\par}");
+  rtf.replace(QStringLiteral("<<firma>>"), PictureGroup(png, QStringLiteral("\\pngblip")));
+  qint64 key = 0;
+  for (int i = 0; i < 2; ++i) {
+    QTextDocument doc;
+    ReadRtf(rtf.toLatin1(), &doc);
+    QTextImageFormat image;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat()) image = it.fragment().charFormat().toImageFormat();
+    ASSERT_TRUE(image.isValid());
+    // What layouts paint is the decoded picture, not bytes to decode again.
+    const QVariant painted = doc.resource(QTextDocument::ImageResource, QUrl(image.name()));
+    ASSERT_EQ(painted.userType(), QMetaType::QImage);
+    if (i == 0) key = painted.value<QImage>().cacheKey();
+    else EXPECT_EQ(painted.value<QImage>().cacheKey(), key);
+    QByteArray kind;
+    EXPECT_EQ(PictureBytes(doc, image, &kind), png);
+    EXPECT_EQ(kind, "png");
+  }
 }

@@ -1,0 +1,19 @@
+#pragma once
+// The default server of a program's connections: the network application
+// server when the session names its address (host/Session.h,
+// SessionRemoteServer), otherwise the embedded server on the session's server
+// settings (the demo database when none were set).
+#include <memory>
+
+#include "host/AppServer.h"
+
+namespace quelvo {
+
+// The server the session's settings name, connected now. Raises EServerError
+// when it cannot be reached or its database cannot be opened.
+std::unique_ptr<IAppServer> CreateSessionServer();
+
+// Makes CreateSessionServer the factory of SDCOMConnection's default server.
+void InstallSessionServer();
+
+}  // namespace quelvo
