@@ -13,19 +13,8 @@ bash scripts/install-deps.sh
 BUILD="${QUELVO_SANITIZER_BUILD:-build-asan}"
 JOBS="${QUELVO_JOBS:-$(nproc)}"
 SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-LAUNCHER=()
-command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-
-# -O1 keeps the build and the run quick while the reports keep their lines;
-# the benchmarks are not built.
-cmake -S . -B "$BUILD" -G Ninja "${LAUNCHER[@]}" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS="$SANITIZE -fno-omit-frame-pointer" \
-  -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$SANITIZE" \
-  -DCMAKE_MODULE_LINKER_FLAGS="$SANITIZE" \
-  -DQUELVO_BENCH=OFF >/dev/null
+source scripts/sanitizer-build.sh
+configure_sanitizer_build "$BUILD" "$SANITIZE"
 cmake --build "$BUILD" -j"$JOBS"
 
 # Leaks are reported (Qt's own one-time allocations are listed in the
