@@ -74,6 +74,10 @@ class TMergeRun {
   // ReConsultar: closes a query, assigns the values to its parameters in
   // parameter order and opens it again.
   void Requery(const char* query, std::initializer_list<Variant> values);
+  // Sets a statement without parameters on a query and opens it on its
+  // first row; a query this merge opened with the same statement is served
+  // again without going back to the server.
+  SClientDataSet& ReadStatement(const char* query, const QString& statement);
   // Runs a statement through the scratch query QryTemporal, parameters
   // bound by name; returns its first row.
   TLookupRow Lookup(const QString& statement, std::initializer_list<std::pair<const char*, Variant>> params);
@@ -103,11 +107,15 @@ class TMergeRun {
 
  private:
   std::unordered_map<std::type_index, std::any> mStates;
-  // The queries Reopen opened in this merge, with their statement and values.
+  // The queries Reopen, Requery and ReadStatement opened in this merge,
+  // with their statement and the values bound to the named parameters.
   struct TOpened {
     QString command;
+    QVector<QString> names;
     QVector<Variant> values;
   };
+  bool ServedAgain(SClientDataSet& ds, const TOpened& wanted);
+  void OpenAndRemember(SClientDataSet& ds, TOpened opened);
   std::unordered_map<const SClientDataSet*, TOpened> mOpened;
 };
 
