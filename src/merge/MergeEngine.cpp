@@ -311,8 +311,8 @@ const QVector<TMergeRow> kSequence = {
 bool Runs(const TMergeRun& r, const TMergeRow& row) {
   const QString ph = QString::fromUtf16(row.placeholder);
   switch (row.when) {
-    case TWhen::Present: return Contains(r.text, ph);
-    case TWhen::PresentAnyCase: return ContainsAnyCase(r.text, ph);
+    case TWhen::Present: return r.Present(ph);
+    case TWhen::PresentAnyCase: return r.PresentAnyCase(ph);
     case TWhen::Pending: return false;
     default: return true;
   }
@@ -333,7 +333,7 @@ QString CuerpoReporte(TDtmNmRpcon& dm, const QString& pStTexto) {
     if (row.run) row.run(r);
     if (row.value) r.Replace(QString::fromUtf16(row.placeholder), row.value(r));
   }
-  return r.text;
+  return r.Text();
 }
 
 }  // namespace quelvo

@@ -211,7 +211,7 @@ void nomniv7(TMergeRun& r) {
   TPosition& p = Position(r);
   p.parent = 0;
   p.level = 0;
-  if (Contains(r.text, QStringLiteral("<<nomniv"))) GoToNode(r, r.Rec("RMT_NIVE"));
+  if (r.Present(QStringLiteral("<<nomniv"))) GoToNode(r, r.Rec("RMT_NIVE"));
   LevelStep(r, 7);
 }
 void nomniv6(TMergeRun& r) { LevelStep(r, 6); }

@@ -45,17 +45,17 @@ Variant TLookupRow::Value(const QString& name) const {
   return Variant();
 }
 
-TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial)
-    : dm(dataModule), text(initial), kind(TTextKind::Of(initial)) {}
+TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial) : dm(dataModule), mText(initial), text(mText.Text()) {}
 
-bool TMergeRun::Present(const QString& placeholder) const { return Contains(text, placeholder); }
+bool TMergeRun::Present(const QString& placeholder) const { return mText.Contains(placeholder); }
+bool TMergeRun::PresentAnyCase(const QString& placeholder) const { return mText.ContainsAnyCase(placeholder); }
 
 void TMergeRun::Replace(const QString& placeholder, const QString& plainValue) {
-  text = ReplaceValue(text, placeholder, plainValue, kind);
+  mText.ReplaceValue(placeholder, plainValue);
 }
 
 void TMergeRun::ReplaceRich(const QString& placeholder, const QString& fragment) {
-  text = ReplaceFragment(text, placeholder, fragment, kind);
+  mText.ReplaceFragment(placeholder, fragment);
 }
 
 qint16 TMergeRun::Company() const { return TDtmNmRpcon::Empresa(); }

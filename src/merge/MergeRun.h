@@ -40,15 +40,25 @@ struct TLookupRow {
 class TMergeRun {
  public:
   TMergeRun(TDtmNmRpcon& dm, const QString& text);
+  TMergeRun(const TMergeRun&) = delete;
+  TMergeRun& operator=(const TMergeRun&) = delete;
 
   TDtmNmRpcon& dm;
-  QString text;
-  // Rich text (and its code page) or plain text: plain values are escaped,
-  // and inserted text made 7-bit, only in a rich-text template.
-  const TTextKind kind;
+
+ private:
+  TMergeText mText;  // before the view below, which refers to it
+
+ public:
+  // The text being merged (it changes only through the replacements
+  // below). Rich text (and its code page) or plain text: plain values are
+  // escaped, and inserted text made 7-bit, only in a rich-text template.
+  const QString& text;
+  const QString& Text() const { return mText.Text(); }
+  TTextKind Kind() const { return mText.Kind(); }
 
   // ---- text operations --------------------------------------------------
-  bool Present(const QString& placeholder) const;
+  bool Present(const QString& placeholder) const;  // exact, case-sensitive
+  bool PresentAnyCase(const QString& placeholder) const;  // a-z in any case
   // Replaces a placeholder by a plain value (escaped for rich text).
   void Replace(const QString& placeholder, const QString& plainValue);
   // Replaces a placeholder by a rich-text fragment built on purpose (made

@@ -66,7 +66,7 @@ QString totconf(TMergeRun& r) {
 void ProPago(TMergeRun& r) {
   const QString name = QStringLiteral("<<ProPago");
   if (!r.Present(name)) return;
-  const auto code = ReadCodedMarker(r.text, name);
+  const auto code = ReadCodedMarker(r.Text(), name);
   if (!code) return;
   r.protocolCode = *code;
   r.Replace(CodedMarker(name, *code), QString());
