@@ -7,6 +7,7 @@
 #include "merge/MergeEngine.h"
 
 #include "contracts/DNmRpcon.h"
+#include "host/DCOMConnection.h"
 
 #include "merge/MergeRun.h"
 #include "merge/MergeSteps.h"
@@ -325,6 +326,8 @@ const QVector<TMergeRow>& MergeSequence() { return kSequence; }
 }  // namespace merge
 
 QString CuerpoReporte(TDtmNmRpcon& dm, const QString& pStTexto) {
+  // Every read of one merge is one batch of reads of the server.
+  const TServerReads reads(dm.Connection() ? dm.Connection()->Server() : nullptr);
   merge::TMergeRun r(dm, pStTexto);
   r.variablePay = SueldoPromedioVariable(dm);
   for (const merge::TMergeRow& row : merge::MergeSequence()) {
