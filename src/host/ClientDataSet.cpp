@@ -383,6 +383,9 @@ void SClientDataSet::Fail(const QString& message) const {
 }
 
 void SClientDataSet::SetCommandText(const QString& text) {
+  // The same text again (a query given its statement before every open)
+  // names the same parameters: nothing to parse.
+  if (text == mCommandText && !text.trimmed().isEmpty()) return;
   mCommandText = text;
   if (!text.trimmed().isEmpty()) mParams.Rebuild(ParseStatementParams(text));
 }
