@@ -15,11 +15,22 @@ bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c
 // plane). The first character is compared as it stands: a placeholder opens
 // with an ASCII character other than a letter ("<<...>>"), and no other
 // character folds to it.
+// Two characters alike under Qt's case folding; two ASCII characters fold
+// as A-Z to a-z only, so they are compared without the look-up.
+bool SameFolded(QChar a, QChar b) {
+  if (a == b) return true;
+  if (a.unicode() < 0x80 && b.unicode() < 0x80) {
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    return lower(a.unicode()) == lower(b.unicode());
+  }
+  return a.toCaseFolded() == b.toCaseFolded();
+}
+
 bool StandsAt(const QString& text, const QString& placeholder, qsizetype at) {
   const qsizetype n = placeholder.size();
   if (at < 0 || at + n > text.size() || text[at] != placeholder[0]) return false;
   qsizetype k = 1;
-  while (k < n && (text[at + k] == placeholder[k] || text[at + k].toCaseFolded() == placeholder[k].toCaseFolded())) ++k;
+  while (k < n && SameFolded(text[at + k], placeholder[k])) ++k;
   return k == n;
 }
 
