@@ -7,10 +7,14 @@
 // contract's PDF mailed through the server, the mail log printed, --dry-run
 // writing the messages into a folder instead, --resume leaving out what the
 // server's mail journal shows as already mailed by the same template.
+// --jobs N makes the PDFs or bodies in N workers (every core by default),
+// each with its own connection and data module; the files, their order and
+// the progress lines are those of one worker.
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QFileInfo>
+#include <QThread>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -23,6 +27,7 @@
 #include "documents/MailDelivery.h"
 #include "documents/PdfDocuments.h"
 #include "documents/ReportRun.h"
+#include "documents/ReportRunJobs.h"
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
 #include "process/TpvProcesoLocal.h"
@@ -59,7 +64,7 @@ struct TRunOptions {
 TRunOptions Parse(const QStringList& raw) {
   static const QStringList valued = {"template", "company", "contract", "employee", "font-size", "notices",
                                      "addressee", "pdf", "pdf-all", "rtf", "database", "subject", "greeting",
-                                     "message", "dry-run"};
+                                     "message", "dry-run", "jobs"};
   TRunOptions o;
   for (int i = 0; i < raw.size(); ++i) {
     const QString& a = raw[i];
@@ -143,16 +148,6 @@ QString Folder(const QString& path) {
     throw std::runtime_error(QStringLiteral("No se puede crear la carpeta \"%1\"").arg(path).toStdString());
   return QFileInfo(path).absoluteFilePath() + QLatin1Char('/');
 }
-
-QString Unpadded(QString t) {
-  while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
-  return t;
-}
-
-struct TContrato {
-  double codEmpl;
-  QString nroCont;
-};
 
 QString Plural(int n, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
@@ -337,6 +332,13 @@ int RunRun(const QStringList& raw) {
   }
   for (const QString& c : o.contracts)
     if (c.trimmed().isEmpty()) Usage(QStringLiteral("Número de contrato vacío"));
+  // Workers of a --pdf or --rtf run, each a run of its own: every core by
+  // default. --pdf-all and the preview are one preparation of the whole list
+  // (its page counters run over every contract), and the mail run stays one
+  // worker: the mail log, the journal that --resume reads and the runner's
+  // progress are one sequence of sends.
+  const int jobs = has("jobs") ? WholeNumber(opt("jobs"), QStringLiteral("Número de trabajos"), 1, 256)
+                               : qMax(1, QThread::idealThreadCount());
 
   TServerSettings settings = DemoServerSettings();
   if (has("database")) {
@@ -369,18 +371,25 @@ int RunRun(const QStringList& raw) {
     SClientDataSet& lista = *dm.QryNmRpcon;
     if (lista.IsEmpty()) throw std::runtime_error("No hay contratos que cumplan la selección");
 
-    QList<TContrato> contratos;
-    for (lista.First(); !lista.Eof(); lista.Next())
-      contratos << TContrato{lista.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(),
-                             Unpadded(lista.FieldByName(QStringLiteral("NRO_CONT"))->AsString())};
+    const QList<TContratoLote> contratos = ContratosDeLista(dm);
     TProgreso progreso(int(contratos.size()));
 
     if (o.mail) {
       const int status = CorrerEnvio(o, dm, run, report, progreso);
       return status;
     }
-    if (has("pdf")) {
-      for (const TContrato& c : contratos) {
+    TReportRunJobs lote(inputs, run, jobs);
+    const bool parallel = jobs > 1 && contratos.size() > 1;
+    if (parallel && has("pdf")) {
+      lote.PdfPorContrato(contratos, target, [&](const QString& path) { progreso.Step(++written, path); });
+    } else if (parallel && has("rtf")) {
+      lote.CuerpoPorContrato(contratos, [&](int, const QString& name, const QString& body) {
+        const QString path = target + name + QStringLiteral(".rtf");
+        WriteFileWhole(path, body.toUtf8(), 0600);
+        progreso.Step(++written, path);
+      });
+    } else if (has("pdf")) {
+      for (const TContratoLote& c : contratos) {
         const QString path = GenerarPdfContrato(dm, report, run.ReportId(), statement, c.codEmpl, c.nroCont, target);
         progreso.Step(++written, path);
       }
@@ -393,6 +402,8 @@ int RunRun(const QStringList& raw) {
         progreso.Step(++written, path);
       }
     } else {
+      // The whole run is one preparation: its page counters and groups run
+      // over every contract, so it is laid out in one piece.
       const report::TPreparedReport& prepared = report.Prepare();
       written = int(contratos.size());
       if (has("pdf-all")) {
@@ -416,7 +427,7 @@ int RunRun(const QStringList& raw) {
 }  // namespace
 
 NMRPCON_COMMAND("run", "run (--template CODIGO | --ficha) [--company N] [--contract NRO]... [--employee ID]... "
-                       "[--font-size 6-14] [--notices 1-9] [--addressee TEXTO] "
+                       "[--font-size 6-14] [--notices 1-9] [--addressee TEXTO] [--jobs N] "
                        "(--pdf CARPETA | --pdf-all ARCHIVO | --rtf CARPETA | --preview | --mail [--subject TEXTO] "
                        "[--greeting TEXTO] [--message TEXTO] [--dry-run CARPETA] [--resume [HORA]]) [--database RUTA]",
                 RunRun);

@@ -40,6 +40,7 @@ QString Usage() {
              "               MaxArchivoMB=256\n"
              "  [BaseDatos]  Driver=SQLITE|PGSQL  Ruta=Quelvo.sqlite  Host= Puerto= Base= Usuario=\n"
              "               Archivos=Archivos  Salida=Correo/Salida\n"
+             "               ConfigCorreo=ARCHIVO (su sección [Correo]; por omisión este archivo)\n"
              "               CrearEsquema=1 (crea las tablas en una base nueva y vacía)  Demo=0\n"
              "               (la clave de PostgreSQL se toma de QUELVO_PGPASSWORD o PGPASSWORD)\n"
              "  [Correo]     servidor SMTP del correo que envía el servidor\n"

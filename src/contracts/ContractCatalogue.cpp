@@ -25,23 +25,30 @@ const std::vector<TCatField>& ContractFields();
 // The same record with the letter case of QryNmContr2 and QryNmContrVenc:
 // lower case from cod_empr to csr_pamp, upper case from RMT_PLAN on.
 std::vector<TCatField> ContractFieldsMixedCase() {
-  static std::vector<QString> names;  // keeps the lower-case texts alive
-  static std::vector<TCatField> fields;
-  if (!fields.empty()) return fields;
-  const auto& upper = ContractFields();
-  bool lower = true;
-  names.reserve(upper.size());
-  for (const TCatField& f : upper) {
-    const QString name = QString::fromUtf16(f.name);
-    if (name == QLatin1String("RMT_PLAN")) lower = false;
-    names.push_back(lower ? name.toLower() : name);
-  }
-  for (size_t i = 0; i < upper.size(); ++i) {
-    TCatField f = upper[i];
-    f.name = reinterpret_cast<const char16_t*>(names[i].utf16());
-    fields.push_back(f);
-  }
-  return fields;
+  // Built once, the first time any thread asks (data modules of runs in
+  // several threads are made at the same time).
+  struct TMixed {
+    std::vector<QString> names;  // keeps the lower-case texts alive
+    std::vector<TCatField> fields;
+  };
+  static const TMixed mixed = [] {
+    TMixed m;
+    const auto& upper = ContractFields();
+    bool lower = true;
+    m.names.reserve(upper.size());
+    for (const TCatField& f : upper) {
+      const QString name = QString::fromUtf16(f.name);
+      if (name == QLatin1String("RMT_PLAN")) lower = false;
+      m.names.push_back(lower ? name.toLower() : name);
+    }
+    for (size_t i = 0; i < upper.size(); ++i) {
+      TCatField f = upper[i];
+      f.name = reinterpret_cast<const char16_t*>(m.names[i].utf16());
+      m.fields.push_back(f);
+    }
+    return m;
+  }();
+  return mixed.fields;
 }
 
 const std::vector<TCatQuery>& BuildCatalogueRaw() {

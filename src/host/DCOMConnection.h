@@ -41,7 +41,9 @@ class QUELVO_HOST_EXPORT SDCOMConnection : public QObject {
   // Process-wide factory used when a connection connects by itself. Without
   // one, the embedded server is created from SessionServerSettings(). The
   // embedded server is created once per process and shared by every
-  // connection that uses the default.
+  // connection that uses the default; inside a run of its own
+  // (util/RunContext.h) a connection gets the run's own server instead, made
+  // the same way in the run's thread and released with the run.
   using ServerFactory = std::function<std::unique_ptr<IAppServer>()>;
   static void SetDefaultServerFactory(ServerFactory factory);
   static void ReleaseDefaultServer();  // drops the shared default server

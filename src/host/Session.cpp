@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/RunContext.h"
+
 namespace quelvo {
 
 QString gStProtocolo;
@@ -92,9 +94,39 @@ void THostApplication::ShowException(const std::exception& e) {
   ShowErrorMessage(QString::fromUtf8(e.what()));
 }
 
+qint16 THostApplication::Tag() const {
+  const TRunContext& run = TRunContext::Active();
+  return run.company ? *run.company : mTag;
+}
+
+void THostApplication::SetTag(qint16 tag) {
+  TRunContext& run = TRunContext::Active();
+  if (run.IsProcess()) mTag = tag;
+  else run.company = tag;
+}
+
+QString THostApplication::LastErrorMessage() const {
+  QMutexLocker lock(&mErrorMutex);
+  return mLastError;
+}
+
+int THostApplication::ErrorCount() const {
+  QMutexLocker lock(&mErrorMutex);
+  return mErrorCount;
+}
+
+void THostApplication::ClearErrors() {
+  QMutexLocker lock(&mErrorMutex);
+  mLastError.clear();
+  mErrorCount = 0;
+}
+
 void THostApplication::ShowErrorMessage(const QString& message) {
-  mLastError = message;
-  ++mErrorCount;
+  {
+    QMutexLocker lock(&mErrorMutex);
+    mLastError = message;
+    ++mErrorCount;
+  }
   if (mDisplay) {
     mDisplay(message);
     return;

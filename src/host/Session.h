@@ -9,6 +9,7 @@
 //
 // The user's password (gStParPas, gStPassUsua) is kept only in memory: nothing
 // in the host library logs, shows or writes it.
+#include <QMutex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -74,19 +75,20 @@ QUELVO_HOST_EXPORT void ResetSession();
 // ---- Host application object ------------------------------------------------
 // Tag holds the current company code (16-bit); it is set by the company
 // selector of the base screen and read at the moment of use by every
-// company-bound query and call.
+// company-bound query and call. Inside a run (util/RunContext.h) the tag is
+// the run's company: a run in another thread never sees or moves the host's.
 class QUELVO_HOST_EXPORT THostApplication {
  public:
-  qint16 Tag() const { return mTag; }
-  void SetTag(qint16 tag) { mTag = tag; }
+  qint16 Tag() const;
+  void SetTag(qint16 tag);
 
   // The host's standard error display: shows a message box on a real screen
   // and always records the text (LastErrorMessage) and writes it to stderr.
   void ShowException(const std::exception& e);
   void ShowErrorMessage(const QString& message);
-  QString LastErrorMessage() const { return mLastError; }
-  int ErrorCount() const { return mErrorCount; }
-  void ClearErrors() { mLastError.clear(); mErrorCount = 0; }
+  QString LastErrorMessage() const;
+  int ErrorCount() const;
+  void ClearErrors();
 
   // Replaces the display (nullptr restores the default). Tests and headless
   // runs record instead of showing dialogs.
@@ -97,6 +99,7 @@ class QUELVO_HOST_EXPORT THostApplication {
 
  private:
   qint16 mTag = 0;
+  mutable QMutex mErrorMutex;  // errors may be shown from a run's thread
   QString mLastError;
   int mErrorCount = 0;
   std::function<void(const QString&)> mDisplay;

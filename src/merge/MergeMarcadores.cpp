@@ -9,14 +9,16 @@
 #include "merge/MergeStepsRecords.h"
 #include "merge/MergeText.h"
 #include "merge/MergeValues.h"
+#include "util/RunContext.h"
 
 namespace quelvo::merge {
 namespace {
 
-TCargueExcel& Loader() {
-  static TCargueExcel loader;
-  return loader;
-}
+// The spreadsheet loader of the calling thread's run (util/RunContext.h).
+struct TLoaderSlot {
+  TCargueExcel loader;
+};
+TCargueExcel& Loader() { return TRunContext::Active().State<TLoaderSlot>().loader; }
 
 // Whether the additional-document marker was read in this merge: only then
 // do its name and number placeholders take values.

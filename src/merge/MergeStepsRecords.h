@@ -13,7 +13,8 @@ namespace quelvo::merge {
 
 // The spreadsheet loader of the process screen (CargueExcel): the path of a
 // workbook in, its first sheet as a rich-text table out. The screen installs
-// it; without one, "<<tablaag>>" fails with the loader's own message.
+// it; without one, "<<tablaag>>" fails with the loader's own message. The
+// loader is the calling thread's run's (util/RunContext.h).
 using TCargueExcel = std::function<QString(const QString& pStRuta)>;
 void SetCargueExcel(TCargueExcel loader);
 const TCargueExcel& CargueExcelLoader();

@@ -6,6 +6,7 @@
 #include "host/ClientDataSet.h"
 #include "util/Errors.h"
 #include "util/Masks.h"
+#include "util/RunContext.h"
 #include "words/MontoEscrito.h"
 
 namespace quelvo::merge {
@@ -112,9 +113,9 @@ QString SpelledOutDate(double day) {
   return Lower(s);
 }
 
+// The run's clock (util/RunContext.h).
 static std::function<double()>& Clock() {
-  static std::function<double()> clock;
-  return clock;
+  return TRunContext::Active().clock;
 }
 void SetMergeClock(std::function<double()> now) { Clock() = std::move(now); }
 double Now() { return Clock() ? Clock()() : quelvo::Now(); }

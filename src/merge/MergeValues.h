@@ -61,6 +61,7 @@ double AddToDate(int count, char unit, double day);
 double Now();                         // today's date and time
 // The clock the merge reads today from: the computer's clock unless set
 // (tests and reproducible runs fix it); nullptr restores the computer's.
+// The clock is the calling thread's run's (util/RunContext.h).
 void SetMergeClock(std::function<double()> now);
 
 // Names of codes.

@@ -50,7 +50,9 @@ class TRemoteServer final : public IAppServer {
     TServerResult result;
     WithSession([&](red::ServidorAplicaciones::Stub& stub, grpc::ClientContext& context) {
       result = TServerResult();
-      auto reader = stub.AbrirProveedor(&context, request);
+      auto reader = stub.AbrirProveedor(&context);
+      // A failed write ends in the call's status below.
+      if (net::WriteInParts(request, reader.get())) reader->WritesDone();
       red::TrozoResultado part;
       bool first = true;
       while (reader->Read(&part)) {
@@ -84,7 +86,7 @@ class TRemoteServer final : public IAppServer {
         }
       }
       return reader->Finish();
-    });
+    }, qint64(request.ByteSizeLong()) / net::kChunkBytes);
     mRoundTrips.fetch_add(1);
     return result;
   }
@@ -158,6 +160,9 @@ class TRemoteServer final : public IAppServer {
 
  private:
   using Body = std::function<grpc::Status(red::ServidorAplicaciones::Stub&, grpc::ClientContext&)>;
+  // The largest reply of a call the client takes (its parts are read whole
+  // before the reply is parsed).
+  static constexpr qint64 kMaxReplyBytes = 1024LL * 1024 * 1024;
 
   red::Respuesta Call(const char* method, const VariantArray& args) {
     red::Llamada request;
@@ -166,8 +171,20 @@ class TRemoteServer final : public IAppServer {
     red::Respuesta reply;
     WithSession([&](red::ServidorAplicaciones::Stub& stub, grpc::ClientContext& context) {
       reply.Clear();
-      return stub.Llamar(&context, request, &reply);
-    });
+      auto stream = stub.Llamar(&context);
+      if (net::WriteInParts(request, stream.get())) stream->WritesDone();
+      const net::TPartsRead read = net::ReadParts(stream.get(), &reply, kMaxReplyBytes);
+      if (read == net::TPartsRead::TooLarge) {
+        context.TryCancel();
+        stream->Finish();
+        return grpc::Status(grpc::StatusCode::RESOURCE_EXHAUSTED,
+                            "La respuesta del servidor de aplicaciones excede el tamaño máximo que recibe el cliente");
+      }
+      const grpc::Status status = stream->Finish();
+      if (status.ok() && read != net::TPartsRead::Whole)
+        return grpc::Status(grpc::StatusCode::DATA_LOSS, "Respuesta incompleta del servidor de aplicaciones");
+      return status;
+    }, qint64(request.ByteSizeLong()) / net::kChunkBytes);
     return reply;
   }
 

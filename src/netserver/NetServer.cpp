@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -20,10 +21,12 @@
 
 #include "library/QueryHelpers.h"
 #include "net/VariantCodec.h"
+#include "netserver/CompanyGrants.h"
 #include "netserver/UserTable.h"
 #include "quelvo_red.grpc.pb.h"
 #include "server/MailSettings.h"
 #include "server/SqlDialect.h"
+#include "util/TpvUtils.h"
 
 namespace quelvo {
 
@@ -73,6 +76,7 @@ TNetServerSettings LoadNetServerSettings(const QString& file) {
   s.database.pgPassword = qEnvironmentVariable("QUELVO_PGPASSWORD", qEnvironmentVariable("PGPASSWORD"));
   s.database.fileStoreRoot = path(QStringLiteral("BaseDatos/Archivos"), s.database.fileStoreRoot);
   s.database.outboxDir = path(QStringLiteral("BaseDatos/Salida"), s.database.outboxDir);
+  s.database.mailSettingsFile = path(QStringLiteral("BaseDatos/ConfigCorreo"), s.database.mailSettingsFile);
   s.database.createDemoData = ini.value(QStringLiteral("BaseDatos/Demo"), false).toBool();
   s.database.createSchema = ini.value(QStringLiteral("BaseDatos/CrearEsquema"), false).toBool();
   return s;
@@ -113,7 +117,7 @@ struct TWorker {
 // the thread that made them, so the gRPC threads never touch them.
 class TWorkerPool {
  public:
-  TWorkerPool(const TServerSettings& settings, int count) {
+  TWorkerPool(const TServerSettings& settings, int count, const QString& name) : mName(name) {
     // The first worker opens (and, when new, creates) the database before the
     // others start.
     for (int i = 0; i < count; ++i) {
@@ -150,7 +154,7 @@ class TWorkerPool {
     TWorker worker;
     try {
       worker.server = CreateEmbeddedServer(settings);
-      worker.connection = QStringLiteral("quelvo-red-%1").arg(index);
+      worker.connection = QStringLiteral("%1-%2").arg(mName).arg(index);
       QSqlDatabase db = OpenServerDatabase(settings, worker.connection);
       EnsureUserTables(db);
     } catch (...) {
@@ -174,6 +178,7 @@ class TWorkerPool {
     QSqlDatabase::removeDatabase(worker.connection);
   }
 
+  QString mName;
   std::vector<std::thread> mThreads;
   std::mutex mMutex;
   std::condition_variable mWake;
@@ -191,7 +196,16 @@ struct TSession {
 // opens a new one with the user's password on its next call.
 constexpr std::chrono::hours kSessionIdle{8};
 
-Status ServerError(const QString& message) { return Status(StatusCode::FAILED_PRECONDITION, message.toStdString()); }
+// A refusal with its Spanish message. The message travels in the call's
+// headers, whose size the client bounds (8 KB, and non-ASCII bytes take
+// three characters there): a longer message, which quotes what the client
+// sent (a name, a value), is cut so the client still reads it instead of a
+// transport error.
+constexpr int kStatusMessageChars = 600;
+Status Failure(StatusCode code, const QString& message) {
+  return Status(code, RecortarTexto(message, kStatusMessageChars).toStdString());
+}
+Status ServerError(const QString& message) { return Failure(StatusCode::FAILED_PRECONDITION, message); }
 
 // The remote functions whose first input element is the company.
 bool CompanyFirst(const QString& function) {
@@ -204,7 +218,11 @@ bool CompanyFirst(const QString& function) {
 class TService final : public red::ServidorAplicaciones::Service {
  public:
   TService(const TNetServerSettings& settings, int workers)
-      : mSettings(settings), mPool(settings.database, workers) {}
+      : mSettings(settings),
+        mPool(settings.database, workers, QStringLiteral("quelvo-red")),
+        mSequences(settings.database, 1, QStringLiteral("quelvo-red-secuencias")) {
+    mCompanyTables = mPool.Run([](TWorker& w) { return CompanyTables(w.Db()); });
+  }
 
   Status IniciarSesion(ServerContext* context, const red::Credenciales* request, red::Sesion* reply) override {
     const QString user = QString::fromStdString(request->usuario()).trimmed().toUpper();
@@ -238,19 +256,26 @@ class TService final : public red::ServidorAplicaciones::Service {
     return Status::OK;
   }
 
-  Status AbrirProveedor(ServerContext* context, const red::PeticionProveedor* request,
-                        grpc::ServerWriter<red::TrozoResultado>* writer) override {
+  Status AbrirProveedor(ServerContext* context,
+                        grpc::ServerReaderWriter<red::TrozoResultado, red::Parte>* writer) override {
     TSession session;
     if (Status s = Authenticate(context, session); !s.ok()) return s;
+    red::PeticionProveedor message;
+    if (Status s = ReadRequest(writer, &message); !s.ok()) return s;
+    const red::PeticionProveedor* request = &message;
     const QString provider = QString::fromStdString(request->proveedor());
     const QString sql = QString::fromStdString(request->sentencia());
     const TServerParams params = net::DecodeParams(request->parametros());
     for (const TServerParam& p : params)
       if (p.name.toUpper().endsWith(QLatin1String("COD_EMPR")))
         if (Status s = CheckCompany(session, p.value); !s.ok()) return s;
+    if (Status s = CheckLiteralCompanies(session, sql); !s.ok()) return s;
+    // The client's text reads only the granted companies' rows (an empty text
+    // runs the provider's own server statement, bound to its parameters).
+    const QString narrowed = sql.trimmed().isEmpty() ? sql : NarrowToCompanies(sql, mCompanyTables, session.companies);
     TServerResult result;
     try {
-      result = mPool.Run([&](TWorker& w) { return w.server->OpenProvider(provider, sql, params); });
+      result = mPool.Run([&](TWorker& w) { return w.server->OpenProvider(provider, narrowed, params); });
     } catch (const std::exception& e) {
       return ServerError(QString::fromUtf8(e.what()));
     }
@@ -326,9 +351,18 @@ class TService final : public red::ServidorAplicaciones::Service {
     return Status::OK;
   }
 
-  Status Llamar(ServerContext* context, const red::Llamada* request, red::Respuesta* reply) override {
+  Status Llamar(ServerContext* context, grpc::ServerReaderWriter<red::Parte, red::Parte>* stream) override {
     TSession session;
     if (Status s = Authenticate(context, session); !s.ok()) return s;
+    red::Llamada request;
+    if (Status s = ReadRequest(stream, &request); !s.ok()) return s;
+    red::Respuesta reply;
+    const Status status = Call(session, &request, &reply);
+    if (status.ok() && !net::WriteInParts(reply, stream)) return Status(StatusCode::CANCELLED, "");
+    return status;
+  }
+
+  Status Call(const TSession& session, const red::Llamada* request, red::Respuesta* reply) {
     VariantArray args;
     for (const red::Valor& v : request->argumentos()) args << net::Decode(v);
     const QString method = QString::fromStdString(request->metodo());
@@ -399,8 +433,7 @@ class TService final : public red::ServidorAplicaciones::Service {
     } catch (const std::exception& e) {
       return ServerError(QString::fromUtf8(e.what()));
     }
-    return Status(StatusCode::UNIMPLEMENTED,
-                  QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method).toStdString());
+    return Failure(StatusCode::UNIMPLEMENTED, QStringLiteral("Método desconocido del servidor de aplicaciones: %1").arg(method));
   }
 
   Status TraerArchivo(ServerContext* context, const red::TrozoArchivo* request,
@@ -458,6 +491,20 @@ class TService final : public red::ServidorAplicaciones::Service {
   }
 
  private:
+  // A request that came in parts, whole; more than the largest file the
+  // server receives is refused.
+  template <class Stream>
+  Status ReadRequest(Stream* stream, google::protobuf::MessageLite* message) {
+    switch (net::ReadParts(stream, message, mSettings.maxFileBytes)) {
+      case net::TPartsRead::Whole: return Status::OK;
+      case net::TPartsRead::TooLarge:
+        return ServerError(QStringLiteral("La petición excede el tamaño máximo que recibe el servidor (%1 MB)")
+                               .arg(mSettings.maxFileBytes / (1024 * 1024)));
+      case net::TPartsRead::Broken: break;
+    }
+    return Status(StatusCode::INVALID_ARGUMENT, "Petición ilegible");
+  }
+
   Status Authenticate(ServerContext* context, TSession& session) {
     const auto& metadata = context->client_metadata();
     const auto it = metadata.find("quelvo-sesion");
@@ -481,9 +528,31 @@ class TService final : public red::ServidorAplicaciones::Service {
     bool ok = false;
     const int company = VarToStr(value).trimmed().toInt(&ok);
     if (ok && session.companies.contains(company)) return Status::OK;
-    return Status(StatusCode::PERMISSION_DENIED,
-                  QStringLiteral("El usuario %1 no tiene acceso a la empresa %2").arg(session.user, VarToStr(value).trimmed())
-                      .toStdString());
+    return Failure(StatusCode::PERMISSION_DENIED,
+                   QStringLiteral("El usuario %1 no tiene acceso a la empresa %2").arg(session.user, VarToStr(value).trimmed()));
+  }
+
+  // A company written into a statement's text must be granted, as one sent
+  // as a parameter (netserver/CompanyGrants.h).
+  static Status CheckLiteralCompanies(const TSession& session, const QString& sql) {
+    for (const QString& company : CompanyLiterals(sql))
+      if (Status s = CheckCompany(session, company); !s.ok()) return s;
+    return Status::OK;
+  }
+
+  // The tables (and views) of the database that hold a COD_EMPR column, in capitals.
+  static QSet<QString> CompanyTables(QSqlDatabase db) {
+    QSqlQuery q(db);
+    const bool pg = db.driverName() == QLatin1String("QPSQL");
+    const QString sql = pg ? QStringLiteral("SELECT table_name FROM information_schema.columns "
+                                            "WHERE upper(column_name) = 'COD_EMPR' AND table_schema = current_schema()")
+                           : QStringLiteral("SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                                            "WHERE m.type IN ('table', 'view') AND upper(p.name) = 'COD_EMPR'");
+    if (!q.exec(sql)) throw EServerError(QStringLiteral("No se pudieron leer las tablas de la base de datos: %1")
+                                             .arg(q.lastError().text()));
+    QSet<QString> out;
+    while (q.next()) out.insert(q.value(0).toString().toUpper());
+    return out;
   }
 
   // EjecutarSQL binds its values to the statement's distinct parameters in
@@ -491,6 +560,7 @@ class TService final : public red::ServidorAplicaciones::Service {
   // must be a granted company.
   static Status CheckStatementCompanies(const TSession& session, const Variant& input) {
     const VariantArray values = VarToArray(input);
+    if (Status s = CheckLiteralCompanies(session, VarToStr(values.value(0))); !s.ok()) return s;
     const TParsedStatement parsed = ParseNamedParameters(VarToStr(values.value(0)));
     for (int i = 0; i < parsed.names.size(); ++i)
       if (parsed.names[i].toUpper().endsWith(QLatin1String("COD_EMPR")))
@@ -501,14 +571,14 @@ class TService final : public red::ServidorAplicaciones::Service {
   // The next number of a per-company sequence, taken on the server's own
   // connection in one locked transaction, so that workstations asking at the
   // same moment each get their own number.
-  // The workers of this process take turns here instead of waiting on the
-  // database's lock (SQLite's busy wait sleeps in steps and makes callers
-  // wait far longer than the work takes); other processes still meet the
-  // database's own lock.
+  // The numbers of this process are taken one at a time by a worker of their
+  // own instead of by workers waiting on the database's lock (SQLite's busy
+  // wait sleeps in steps and makes callers wait far longer than the work
+  // takes), so callers waiting for a number never hold up the workers that
+  // serve reads; other processes still meet the database's own lock.
   Status NextNumber(const VariantArray& input, red::Respuesta* reply) {
     try {
-      const qint32 number = mPool.Run([&](TWorker& w) {
-        std::lock_guard<std::mutex> turn(mSequenceTurn);
+      const qint32 number = mSequences.Run([&](TWorker& w) {
         QSqlDatabase db = w.Db();
         return TGnQueryHelpers::GenerarRMT(db, VarFromArray(input));
       });
@@ -524,9 +594,10 @@ class TService final : public red::ServidorAplicaciones::Service {
 
   TNetServerSettings mSettings;
   TWorkerPool mPool;
+  TWorkerPool mSequences;
   std::mutex mMutex;
-  std::mutex mSequenceTurn;
   QHash<QByteArray, TSession> mSessions;
+  QSet<QString> mCompanyTables;
 };
 
 QByteArray ReadPem(const QString& file, const QString& what) {

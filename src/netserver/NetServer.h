@@ -9,6 +9,8 @@
 //               MaxArchivoMB (largest file received; default 256)
 //   [BaseDatos] Driver (SQLITE | PGSQL), Ruta (SQLite file), Host, Puerto, Base,
 //               Usuario (PostgreSQL), Archivos (file store), Salida (mail outbox),
+//               ConfigCorreo (the file whose [Correo] section is the SMTP
+//               setting; default this file),
 //               CrearEsquema (1: create the schema in a new, empty database;
 //               otherwise a database without it is refused), Demo (1: the
 //               demo data set in a new database)

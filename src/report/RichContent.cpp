@@ -26,10 +26,9 @@ QPaintDevice* ReferenceDevice() {
 }
 
 void EnsureFontSubstitutions() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  quelvo::richtext::InstallFontSubstitutions();
+  // Once per process, also when layouts are prepared in several threads.
+  static const bool done = (quelvo::richtext::InstallFontSubstitutions(), true);
+  (void)done;
 }
 
 void ReadRtfInto(const QByteArray& rtf, QTextDocument* document) {

@@ -1,10 +1,9 @@
 #include "util/Locale.h"
 
+#include "util/RunContext.h"
+
 namespace quelvo {
 
-TLocaleSettings& TLocaleSettings::Current() {
-  static TLocaleSettings settings;
-  return settings;
-}
+TLocaleSettings& TLocaleSettings::Current() { return TRunContext::Active().locale; }
 
 }  // namespace quelvo

@@ -3,7 +3,8 @@
 //
 // The suite's installations run under Spanish (Colombia) settings; that is
 // the default here. Every value can be changed, and tests may replace the
-// current settings (TLocaleSettings::Current() = ...) to check another locale.
+// current settings (TLocaleSettings::Current() = ...) to check another locale;
+// each run has settings of its own.
 #include <QString>
 #include <QStringList>
 
@@ -44,8 +45,9 @@ struct TLocaleSettings {
   // Spanish (Colombia), the suite's settings.
   static TLocaleSettings SpanishColombia() { return TLocaleSettings(); }
 
-  // The settings in force for the whole process. Changeable (tests set
-  // another locale and put the default back with SpanishColombia()).
+  // The settings in force for the calling thread's run (util/RunContext.h),
+  // the process's outside a run. Changeable (tests set another locale and put
+  // the default back with SpanishColombia()).
   static TLocaleSettings& Current();
 };
 

@@ -1,5 +1,7 @@
 #include "util/Paths.h"
 
+#include "util/RunContext.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -109,7 +111,17 @@ QString RutaLocalSuite(const QString& texto, bool crear) {
 QString CarpetaLocalSuite() { return RutaLocalSuite(QString(), true); }
 QString CarpetaTemporal() { return RutaLocalSuite(QStringLiteral("Tmp/"), true); }
 QString CarpetaTrabajoLog() { return RutaLocalSuite(QStringLiteral("Wrk/"), true); }
-QString CarpetaTrabajoModulo() { return RutaLocalSuite(QStringLiteral("QNmRpcon/"), true); }
+QString CarpetaTrabajoModulo() {
+  // Runs side by side each write their "Reporte.Rtf" and fetched pictures in
+  // a folder of their own.
+  const QString& own = TRunContext::Active().workFolder;
+  if (!own.isEmpty()) {
+    if (!QFileInfo(own).isDir() && !QDir().mkpath(own))
+      throw EFileError(QStringLiteral("No se puede crear la carpeta \"%1\"").arg(own));
+    return own.endsWith(QLatin1Char('/')) ? own : own + QLatin1Char('/');
+  }
+  return RutaLocalSuite(QStringLiteral("QNmRpcon/"), true);
+}
 QString CarpetaTemporalModulo() { return RutaLocalSuite(QStringLiteral("Tmp/QNmRpcon/"), true); }
 QString CarpetaCorreoPdf() { return RutaLocalSuite(QStringLiteral("Tmp/QNmRpcon/Cli/"), true); }
 QString RutaBitacoraCorreo() { return RutaLocalSuite(QStringLiteral("Tmp/QNmRpcon/MailLog.txt"), true); }

@@ -48,7 +48,7 @@ QString RutaLocalSuite(const QString& texto, bool crear);
 QString CarpetaLocalSuite();       // .../Pentavox/Quelvo/
 QString CarpetaTemporal();         // Tmp/: error files, bare names given to GuardarTexto
 QString CarpetaTrabajoLog();       // Wrk/: trace logs and debug requests
-QString CarpetaTrabajoModulo();    // QNmRpcon/: merged and fetched documents
+QString CarpetaTrabajoModulo();    // QNmRpcon/: merged and fetched documents (or the run's own work folder)
 QString CarpetaTemporalModulo();   // Tmp/QNmRpcon/
 QString CarpetaCorreoPdf();        // Tmp/QNmRpcon/Cli/: PDFs exported for mailing
 QString RutaBitacoraCorreo();      // Tmp/QNmRpcon/MailLog.txt

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "util/Errors.h"
+#include "util/RunContext.h"
 
 namespace quelvo {
 
@@ -21,17 +22,14 @@ const char* const kCentenas[10] = {"",           "CIEN",         "DOSCIENTOS", "
 const char* const kOnceADiecinueve[10] = {"",       "ONCE",      "DOCE",       "TRECE",     "CATORCE",
                                           "QUINCE", "DIECISEIS", "DIECISIETE", "DIECIOCHO", "DIECINUEVE"};
 
-// Module state: the currency words of the last successful refresh and the
-// wording country.
+// The run's state: the currency words of the last successful refresh and
+// the wording country. Each run (util/RunContext.h) keeps its own.
 struct TEstadoMonto {
   TTextosMonto textos;
   int16_t pais = 0;
 };
 
-TEstadoMonto& Estado() {
-  static TEstadoMonto estado;
-  return estado;
-}
+TEstadoMonto& Estado() { return TRunContext::Active().State<TEstadoMonto>(); }
 
 void ValidarDigitos(const QString& texto, int maximo, const char* que) {
   for (QChar c : texto)

@@ -5,8 +5,9 @@
 //
 // The currency words (unit, cents, closing word, cents format) come from the
 // company row (GN_EMPRE) or from the settings file (section "MONTO" or
-// "MONTO" + the wording country). They and the wording country are module
-// state: they persist between calls until LimpiarEstadoMonto().
+// "MONTO" + the wording country). They and the wording country are the run's
+// state (util/RunContext.h): they persist between calls of the same run until
+// LimpiarEstadoMonto(), and runs in other threads have their own.
 #include <QString>
 #include <cstdint>
 #include <functional>

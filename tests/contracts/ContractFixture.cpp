@@ -17,7 +17,8 @@ TDemo& Demo() {
   static TDemo* demo = [] {
     auto* d = new TDemo;
     d->settings = FreshServerSettings(NewTempDir(QStringLiteral("demo-contracts")), true);
-    d->server = CreateEmbeddedServer(d->settings);
+    d->server = CreateTestServer(d->settings);
+    AtTestsEnd([d] { d->server.reset(); });  // a network server stops before the binary ends
     return d;
   }();
   return *demo;

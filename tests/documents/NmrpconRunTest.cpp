@@ -23,11 +23,16 @@ void KeepPages(const QString& pdf) {
   p.waitForFinished(60000);
 }
 
-class NmrpconRunTest : public RunFixture {};
+class NmrpconRunTest : public RunFixture {
+ protected:
+  // nmrpcon on the fixture's server: through the network server when the
+  // run goes through one, otherwise its own embedded demo database.
+  static TNmrpconRun Run(const QStringList& args) { return RunNmrpcon(NmrpconServerOptions(*sServer) + args); }
+};
 
 TEST_F(NmrpconRunTest, PdfWritesOnePdfPerContractNamedAsTheMailRunNamesThem) {
   const QString dir = NewTempDir("pdf") + "/contratos";
-  const TNmrpconRun r = RunNmrpcon({"run", "--template", "1", "--contract", "1005", "--contract", "1019", "--pdf", dir});
+  const TNmrpconRun r = Run({"run", "--template", "1", "--contract", "1005", "--contract", "1019", "--pdf", dir});
   ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
   EXPECT_EQ(LastLine(r.output), "2 documentos escritos en " + QDir(dir).absolutePath() + "/");
   const QStringList files = FilesIn(dir);
@@ -59,7 +64,7 @@ TEST_F(NmrpconRunTest, PdfAllWritesTheWholeRunAsOneDocument) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
     const QString file = NewTempDir("all") + "/todo.pdf";
-    const TNmrpconRun r = RunNmrpcon(QStringList{"run"} + c.args + QStringList{"--pdf-all", file});
+    const TNmrpconRun r = Run(QStringList{"run"} + c.args + QStringList{"--pdf-all", file});
     ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
     EXPECT_TRUE(LastLine(r.output).startsWith(QString::number(c.documents) + " documento")) << r.output.toStdString();
     const QString text = PdfText(file);
@@ -70,7 +75,7 @@ TEST_F(NmrpconRunTest, PdfAllWritesTheWholeRunAsOneDocument) {
 
 TEST_F(NmrpconRunTest, RtfWritesEachContractsAssembledBody) {
   const QString dir = NewTempDir("rtf");
-  const TNmrpconRun r = RunNmrpcon({"run", "--template", "10", "--employee", "43567890", "--contract", "1005", "--rtf", dir});
+  const TNmrpconRun r = Run({"run", "--template", "10", "--employee", "43567890", "--contract", "1005", "--rtf", dir});
   ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
   const QStringList files = FilesIn(dir);
   EXPECT_EQ(files, (QStringList{"QNmRpcon_1020456789_1005.rtf", "QNmRpcon_43567890_1001.rtf"}));
@@ -94,6 +99,7 @@ TEST_F(NmrpconRunTest, WrongCallsAndRunsThatCannotGoOnEndWithTheirStatus) {
       {{"--template", "1", "--pdf", dir, "--rtf", dir}, 2, "Indique una salida"},
       {{"--template", "1", "--font-size", "15", "--pdf", dir}, 2, "Tamaño de la fuente inválido"},
       {{"--template", "1", "--notices", "0", "--pdf", dir}, 2, "Número de fechas de prórroga inválido"},
+      {{"--template", "1", "--jobs", "0", "--pdf", dir}, 2, "Número de trabajos inválido"},
       {{"--template", "1", "--company", "-1", "--pdf", dir}, 2, "Código de empresa inválido"},
       {{"--template", "1", "--employee", "12x", "--pdf", dir}, 2, "Identificación de empleado inválida"},
       {{"--template", "1", "--colour", "azul", "--pdf", dir}, 2, "Opción desconocida: --colour"},
@@ -104,7 +110,7 @@ TEST_F(NmrpconRunTest, WrongCallsAndRunsThatCannotGoOnEndWithTheirStatus) {
       {{"--template", "1", "--pdf", dir, "--database", dir + "/no.sqlite"}, 1, "No existe la base de datos"},
   };
   for (const TCase& c : cases) {
-    const TNmrpconRun r = RunNmrpcon(QStringList{"run"} + c.args);
+    const TNmrpconRun r = Run(QStringList{"run"} + c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(' ').toStdString() << "\n" << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.message))) << r.errors.toStdString();
     if (c.exitCode == 2) EXPECT_TRUE(r.errors.contains("Uso: nmrpcon run")) << r.errors.toStdString();

@@ -1,13 +1,13 @@
 #pragma once
-// A data module on a fresh demo database built from db/ (its server files
-// in "Archivos" beside it, as the command line finds them), with a fixed
-// merge clock, shared by the run and assembly tests of this binary; and a
+// A data module on a fresh demo database of the run's backend and transport
+// (common/TestDatabase.h), with a fixed merge clock, shared by the run and assembly tests of this binary; and a
 // server wrapper that records the file fetches.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QProcess>
 
+#include "TestDatabase.h"
 #include "TestSupport.h"
 #include "common/ForwardingServer.h"
 #include "contracts/DNmRpcon.h"
@@ -39,12 +39,8 @@ class RunFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     sDir = new QString(NewTempDir("run-demo"));
-    sSettings = new TServerSettings;
-    sSettings->databasePath = *sDir + "/demo.sqlite";
-    sSettings->fileStoreRoot = *sDir + "/Archivos";
-    sSettings->outboxDir = *sDir + "/Salida";
-    sSettings->createDemoData = true;
-    sServer = CreateEmbeddedServer(*sSettings).release();
+    sSettings = new TServerSettings(FreshServerSettings(*sDir, true));
+    sServer = CreateTestServer(*sSettings).release();
     merge::SetMergeClock([] { return EncodeDateTime(2026, 11, 20, 9, 15, 0); });
   }
   static void TearDownTestSuite() {

@@ -25,9 +25,8 @@ class RunTest : public RunFixture {
   static void ExecSql(const QStringList& statements) {
   const QString name = QStringLiteral("run-test-sql");
   {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(sSettings->databasePath);
-    ASSERT_TRUE(db.open());
+    QSqlDatabase db = OpenFixtureDatabase(*sSettings, name);
+    ASSERT_TRUE(db.isOpen());
     for (const QString& sql : statements) {
       QSqlQuery q(db);
       ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();

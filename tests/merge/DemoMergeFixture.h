@@ -19,7 +19,7 @@ class DemoMergeFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const TServerSettings settings = FreshServerSettings(NewTempDir("merge-demo"), true);
-    sServer = CreateEmbeddedServer(settings).release();
+    sServer = CreateTestServer(settings).release();
     sConnection = new SDCOMConnection();
     sConnection->SetSharedServer(sServer);
     sDm = new TDtmNmRpcon(sConnection);

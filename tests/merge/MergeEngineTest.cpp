@@ -42,7 +42,7 @@ class MergeTest : public ::testing::Test {
   static void SetUpTestSuite() {
     const TServerSettings settings = test::FreshServerSettings(test::NewTempDir("merge"), false);
     sDatabasePath = settings.databasePath;
-    sServer = CreateEmbeddedServer(settings).release();
+    sServer = test::CreateTestServer(settings).release();
     {
       QSqlDatabase db = test::OpenFixtureDatabase(settings, kConnection);
       ASSERT_TRUE(db.isOpen());

@@ -49,7 +49,7 @@ class MergeRecordsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const TServerSettings settings = test::FreshServerSettings(test::NewTempDir("merge2"), false);
-    sServer = CreateEmbeddedServer(settings).release();
+    sServer = test::CreateTestServer(settings).release();
     {
       QSqlDatabase db = test::OpenFixtureDatabase(settings, kConnection);
       ASSERT_TRUE(db.isOpen());

@@ -1,5 +1,8 @@
 #include "NetServerProcess.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,6 +10,7 @@
 #include <QStringList>
 
 #include "TestSupport.h"
+#include "server/MailSettings.h"
 
 namespace quelvo::test {
 
@@ -49,7 +53,10 @@ TNetServerProcess::~TNetServerProcess() { Stop(); }
 
 void TNetServerProcess::WriteSettings(int port) {
   const bool pg = mDatabase.driver.compare(QLatin1String("PGSQL"), Qt::CaseInsensitive) == 0;
-  QString ini = QStringLiteral("[Red]\nDireccion=127.0.0.1\nPuerto=%1\nCertificado=servidor.crt\nLlave=servidor.key\n")
+  // A few database workers: many of these servers run side by side, each
+  // with its own connections to the cluster.
+  QString ini = QStringLiteral(
+                    "[Red]\nDireccion=127.0.0.1\nPuerto=%1\nCertificado=servidor.crt\nLlave=servidor.key\nHilos=4\n")
                     .arg(port);
   ini += QStringLiteral("[BaseDatos]\nDriver=%1\n").arg(pg ? "PGSQL" : "SQLITE");
   if (pg)
@@ -59,8 +66,11 @@ void TNetServerProcess::WriteSettings(int port) {
                .arg(mDatabase.pgDatabase, mDatabase.pgUser);
   else
     ini += QStringLiteral("Ruta=%1\n").arg(mDatabase.databasePath);
-  ini += QStringLiteral("Archivos=%1\nSalida=%2\nDemo=%3\nCrearEsquema=%4\n")
-             .arg(mDatabase.fileStoreRoot, mDatabase.outboxDir)
+  // The mail setting is where the embedded server would read it, so a test
+  // writes it in one place for either transport.
+  ini += QStringLiteral("Archivos=%1\nSalida=%2\nConfigCorreo=%3\nDemo=%4\nCrearEsquema=%5\n")
+             .arg(mDatabase.fileStoreRoot, mDatabase.outboxDir,
+                  mDatabase.mailSettingsFile.isEmpty() ? ServerSettingsFilePath() : mDatabase.mailSettingsFile)
              .arg(mDatabase.createDemoData ? 1 : 0)
              .arg(mDatabase.createSchema ? 1 : 0);
   WriteFileBytes(SettingsFile(), ini.toUtf8());
@@ -82,6 +92,10 @@ void TNetServerProcess::Start() {
   if (!mDatabase.pgPassword.isEmpty()) env.insert(QStringLiteral("QUELVO_PGPASSWORD"), mDatabase.pgPassword);
   mProcess->setProcessEnvironment(env);
   mProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A test binary that ends without stopping its server (killed, or a server
+  // kept to the end) takes it along: an orphaned server would hold the test's
+  // output open and keep running.
+  mProcess->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
   mProcess->start(Binary(), {"--config", SettingsFile()});
   if (!mProcess->waitForStarted(10000)) throw std::runtime_error("quelvo-servidor no arranca");
   static const QRegularExpression listening(QStringLiteral("escuchando en [^:]+:(\\d+)"));
@@ -121,15 +135,19 @@ TRemoteServerSettings TNetServerProcess::Client(const QString& user, const QStri
 }
 
 namespace {
+// The user the tests' servers grant every company.
+const char* const kTestUser = "PRUEBA";
+const char* const kTestPassword = "clave-prueba";
+
 // The client and the server process it talks to, as one server object.
 class TServerThroughNetwork final : public IAppServer {
  public:
   explicit TServerThroughNetwork(const TServerSettings& settings) {
     QStringList all;
     for (int i = 0; i <= 99; ++i) all << QString::number(i);
-    mProcess = std::make_unique<TNetServerProcess>(settings, QStringLiteral("PRUEBA"), QStringLiteral("clave-prueba"),
+    mProcess = std::make_unique<TNetServerProcess>(settings, kTestUser, kTestPassword,
                                                    all.join(','));
-    mClient = CreateRemoteServer(mProcess->Client(QStringLiteral("PRUEBA"), QStringLiteral("clave-prueba")));
+    mClient = CreateRemoteServer(mProcess->Client(kTestUser, kTestPassword));
   }
   TServerResult OpenProvider(const QString& p, const QString& c, const TServerParams& ps) override {
     return mClient->OpenProvider(p, c, ps);
@@ -153,12 +171,22 @@ class TServerThroughNetwork final : public IAppServer {
     return mClient->EjecutarPNmDiasTrabajados(i, o, e);
   }
   qint64 RoundTrips() const override { return mClient->RoundTrips(); }
+  const TNetServerProcess& Process() const { return *mProcess; }
 
  private:
   std::unique_ptr<TNetServerProcess> mProcess;
   std::unique_ptr<IAppServer> mClient;
 };
 }  // namespace
+
+QStringList NmrpconServerOptions(const IAppServer& server) {
+  const auto* network = dynamic_cast<const TServerThroughNetwork*>(&server);
+  if (!network) return {};
+  qputenv("QUELVO_USUARIO", kTestUser);
+  qputenv("QUELVO_PASSWORD", kTestPassword);
+  return {QStringLiteral("--servidor"), network->Process().Address(), QStringLiteral("--certificado"),
+          network->Process().Certificate()};
+}
 
 std::unique_ptr<IAppServer> CreateTestServer(const TServerSettings& settings) {
   if (!TestTransportIsGrpc()) return CreateEmbeddedServer(settings);

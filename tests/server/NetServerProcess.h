@@ -7,12 +7,11 @@
 #include <QString>
 #include <memory>
 
+#include "TestDatabase.h"
 #include "net/RemoteServer.h"
 #include "server/EmbeddedServer.h"
 
 namespace quelvo::test {
-
-bool TestTransportIsGrpc();
 
 class TNetServerProcess {
  public:
@@ -41,10 +40,5 @@ class TNetServerProcess {
   TServerSettings mDatabase;
   std::unique_ptr<QProcess> mProcess;
 };
-
-// The embedded server, or (QUELVO_TEST_TRANSPORT=grpc) a client of a
-// quelvo-servidor started on the same settings; the server process lives
-// as long as the returned object.
-std::unique_ptr<IAppServer> CreateTestServer(const TServerSettings& settings);
 
 }  // namespace quelvo::test

@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "documents/ContractSelection.h"
 #include "net/RemoteServer.h"
+#include "server/EmbeddedServer.h"
 #include "server/NetServerProcess.h"
 
 using namespace quelvo;
@@ -153,6 +155,122 @@ TEST_F(NetServerTest, ALargeValueInARowArrivesWhole) {
   EXPECT_EQ(r.rows[0][1].toByteArray().size(), picture.size());
   EXPECT_TRUE(r.rows[0][1].toByteArray() == picture);
   EXPECT_EQ(VarToStr(r.rows[0][2]).trimmed(), "INDUSTRIAS ANDINAS DEL CAFÉ S.A.S.");  // the cells after it keep their place
+}
+
+TEST_F(NetServerTest, ACompanyWrittenIntoAStatementMustBeGranted) {
+  auto ana = Client("ANA", "clave de Ana ñ");
+  const QString refused = "El usuario ANA no tiene acceso a la empresa 2";
+  // The contract list's own statement for another company, and other spellings.
+  EXPECT_EQ(ErrorOf([&] { ana->OpenProvider("DtsPNmRpcon", documents::SentenciaContratos(2, {"1001"}), {}); }), refused);
+  for (const char* sql : {"SELECT NOM_EMPR FROM GN_EMPRE E WHERE E . COD_EMPR IN (1, 2)",
+                          "SELECT NOM_EMPR FROM GN_EMPRE WHERE \"COD_EMPR\" = ' 2'",
+                          "SELECT COUNT(*) AS N FROM NM_CONTR C WHERE 2 = C.COD_EMPR"})
+    EXPECT_EQ(ErrorOf([&] { ana->OpenProvider("DtsPTemporal", sql, {}); }), refused) << sql;
+  Variant output;
+  QString error;
+  EXPECT_EQ(ErrorOf([&] { ana->EjecutarSQL(VarFromArray({"DELETE FROM GN_DLOGE WHERE COD_EMPR = 2"}), output, error); }),
+            refused);
+  // The granted company is read as before.
+  const TServerResult own = ana->OpenProvider("DtsPNmRpcon", documents::SentenciaContratos(1, {"1001"}), {});
+  ASSERT_EQ(own.rows.size(), 1);
+}
+
+TEST_F(NetServerTest, AStatementReadsOnlyTheGrantedCompaniesEvenWithoutTheirColumn) {
+  auto ana = Client("ANA", "clave de Ana ñ");
+  auto luis = Client("LUIS", "otra-clave");
+  auto count = [](IAppServer& s, const char* sql) { return VarToInt(s.OpenProvider("DtsPTemporal", sql, {}).rows[0][0]); };
+  const char* own = "SELECT COUNT(*) AS N FROM NM_CONTR WHERE COD_EMPR = 1";
+  const int ones = count(*luis, own);
+  ASSERT_GT(ones, 0);
+  ASSERT_GT(count(*luis, "SELECT COUNT(*) AS N FROM NM_CONTR"), ones);  // company 2 has contracts too
+  for (const char* sql : {"SELECT COUNT(*) AS N FROM NM_CONTR", "SELECT COUNT(*) AS N FROM NM_CONTR WHERE COD_EMPR <> 1",
+                          "SELECT COUNT(*) AS N FROM NM_CONTR C WHERE C.COD_EMPR = 1 OR 1 = 1",
+                          "SELECT COUNT(*) AS N FROM (SELECT NRO_CONT FROM NM_CONTR WHERE COD_EMPR = 1 UNION ALL "
+                          "SELECT NRO_CONT FROM NM_CONTR WHERE COD_EMPR > 1) X"})
+    EXPECT_EQ(count(*ana, sql), sql == std::string("SELECT COUNT(*) AS N FROM NM_CONTR WHERE COD_EMPR <> 1") ? 0 : ones)
+        << sql;
+  const TServerResult names = ana->OpenProvider(
+      "DtsPTemporal", "SELECT E.NOM_EMPR FROM GN_EMPRE E WHERE E.COD_EMPR IN (SELECT COD_EMPR FROM NM_CONTR)", {});
+  ASSERT_EQ(names.rows.size(), 1);
+  EXPECT_EQ(VarToStr(names.rows[0][0]).trimmed(), "INDUSTRIAS ANDINAS DEL CAFÉ S.A.S.");
+}
+
+TEST_F(NetServerTest, ArgumentsOfTwentyMegabytesTravelInPartsBothWays) {
+  // Each of them alone is larger than the largest message either side takes.
+  auto ana = Client("ANA", "clave de Ana ñ");
+  QByteArray blob(20 * 1024 * 1024 + 5, '\0');
+  for (int i = 0; i < blob.size(); ++i) blob[i] = char((i * 131) ^ (i >> 13));
+  Variant output;
+  QString error;
+  // A blob in a packet of values applied on the server, and read back.
+  ASSERT_EQ(VarToInt(ana->EjecutarSQL(
+                VarFromArray({"UPDATE GN_EMPRE SET BMP_REPO = :P_BMP WHERE COD_EMPR = :P_COD_EMPR", blob, 1}), output,
+                error)),
+            1)
+      << error.toStdString();
+  const TServerResult stored = ana->OpenProvider(
+      "DtsPGnEmpre", "SELECT BMP_REPO FROM GN_EMPRE WHERE COD_EMPR = :P_COD_EMPR", {{"P_COD_EMPR", 1, TFieldType::ftSmallint}});
+  ASSERT_EQ(stored.rows.size(), 1);
+  EXPECT_TRUE(stored.rows[0][0].toByteArray() == blob);
+  // A provider parameter, and the same text as the row it selects.
+  QString text;
+  text.reserve(10 * 1024 * 1024 + 1);
+  for (int i = 0; text.size() < 10 * 1024 * 1024; ++i) text += i % 64 == 0 ? QChar(u'ñ') : QChar(u'a' + i % 26);
+  const TServerResult echoed =
+      ana->OpenProvider("DtsPTemporal", "SELECT :P_TEXTO AS T", {{"P_TEXTO", text, TFieldType::ftMemo}});
+  ASSERT_EQ(echoed.rows.size(), 1);
+  EXPECT_TRUE(VarToStr(echoed.rows[0][0]) == text);
+  // A remote function's argument, and its output read back by another.
+  VariantArray out;
+  ASSERT_EQ(ana->ExecRemoteFunction("GuardarArchivoIni", {1, text + text, "Cuerpo"}, out, error), 0) << error.toStdString();
+  ASSERT_EQ(ana->ExecRemoteFunction("LeerArchivoIni", {1}, out, error), 0) << error.toStdString();
+  EXPECT_TRUE(VarToStr(out.value(0)) == text + text);
+  ASSERT_EQ(VarToInt(ana->EjecutarSQL(VarFromArray({"UPDATE GN_EMPRE SET BMP_REPO = NULL WHERE COD_EMPR = 1"}), output,
+                                      error)),
+            1);
+}
+
+TEST_F(NetServerTest, EveryColumnArrivesAsTheEmbeddedServerGivesIt) {
+  // Kinds, sizes, NULLs, dates, fixed-width texts, memos and blobs, cell by cell.
+  auto ana = Client("ANA", "clave de Ana ñ");
+  TServerSettings same = *sSettings;
+  same.createDemoData = false;
+  auto embedded = CreateEmbeddedServer(same);
+  for (const char* sql : {"SELECT * FROM NM_CONTR WHERE COD_EMPR = 1", "SELECT * FROM BI_EMPLE WHERE COD_EMPR = 1",
+                          "SELECT * FROM GN_EMPRE WHERE COD_EMPR = 1", "SELECT * FROM NM_PACNT WHERE COD_EMPR = 1",
+                          "SELECT NULL AS N, '' AS E, 1.5 AS R, 'ñ' AS T FROM GN_EMPRE WHERE COD_EMPR = 1"}) {
+    SCOPED_TRACE(sql);
+    const TServerResult local = embedded->OpenProvider("DtsPTemporal", sql, {});
+    const TServerResult remote = ana->OpenProvider("DtsPTemporal", sql, {});
+    ASSERT_EQ(remote.fields.size(), local.fields.size());
+    for (int f = 0; f < local.fields.size(); ++f) {
+      EXPECT_EQ(remote.fields[f].name, local.fields[f].name);
+      EXPECT_EQ(int(remote.fields[f].type), int(local.fields[f].type)) << local.fields[f].name.toStdString();
+      EXPECT_EQ(remote.fields[f].size, local.fields[f].size) << local.fields[f].name.toStdString();
+    }
+    ASSERT_EQ(remote.rows.size(), local.rows.size());
+    ASSERT_FALSE(local.rows.isEmpty());
+    for (int r = 0; r < local.rows.size(); ++r)
+      for (int f = 0; f < local.fields.size(); ++f) {
+        const Variant& a = local.rows[r][f];
+        const Variant& b = remote.rows[r][f];
+        EXPECT_EQ(b.metaType().id(), a.metaType().id()) << local.fields[f].name.toStdString() << " " << a.metaType().name();
+        EXPECT_EQ(VarIsNull(b), VarIsNull(a)) << local.fields[f].name.toStdString();
+        EXPECT_TRUE(a == b) << local.fields[f].name.toStdString() << ": " << VarToStr(a).toStdString() << " / "
+                            << VarToStr(b).toStdString();
+      }
+  }
+}
+
+TEST_F(NetServerTest, ALongErrorMessageArrivesInSpanishCut) {
+  // The server's message quotes the 40,000-character name: it is cut, not
+  // lost to the transport's bound on a call's headers.
+  auto ana = Client("ANA", "clave de Ana ñ");
+  const QString name = "DtsP" + QString(40000, u'ñ');
+  const QString error = ErrorOf([&] { ana->OpenProvider(name, "SELECT 1", {}); });
+  EXPECT_TRUE(error.startsWith("Proveedor desconocido: DtsPñññ")) << error.left(100).toStdString();
+  EXPECT_TRUE(error.endsWith("ñ...")) << error.right(20).toStdString();
+  EXPECT_LT(error.size(), 1000);
 }
 
 TEST_F(NetServerTest, RemoteFunctionsAndServerMethodsAnswerAsTheEmbeddedServer) {

@@ -1,0 +1,218 @@
+// A batch run on several cores: workers that are runs of their own, and the
+// hand-over of what they make in the contracts' order.
+#include "documents/ReportRunJobs.h"
+
+#include <QTemporaryDir>
+
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "contracts/DNmRpcon.h"
+#include "documents/ContractSelection.h"
+#include "documents/PdfDocuments.h"
+#include "host/DCOMConnection.h"
+#include "report/Report.h"
+#include "util/Errors.h"
+#include "util/Paths.h"
+#include "util/RunContext.h"
+
+namespace quelvo::documents {
+
+namespace {
+
+QString Unpadded(QString t) {
+  while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
+  return t;
+}
+
+// Ends a worker's loop once the batch has stopped.
+struct TParado {};
+
+// Part k of parts begins at contract k·n/parts.
+QList<int> Partes(int n, int parts) {
+  QList<int> starts;
+  for (int k = 0; k < parts; ++k) starts << int(qint64(k) * n / parts);
+  return starts;
+}
+
+}  // namespace
+
+QList<TContratoLote> ContratosDeLista(TDtmNmRpcon& dm) {
+  // Walking the list only to read its keys: no contract's document is built.
+  const bool active = dm.gBoEjecutandoPlantilla;
+  dm.gBoEjecutandoPlantilla = false;
+  QList<TContratoLote> contratos;
+  try {
+    SClientDataSet& lista = *dm.QryNmRpcon;
+    for (lista.First(); !lista.Eof(); lista.Next())
+      contratos << TContratoLote{lista.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(),
+                                 Unpadded(lista.FieldByName(QStringLiteral("NRO_CONT"))->AsString())};
+  } catch (...) {
+    dm.gBoEjecutandoPlantilla = active;
+    throw;
+  }
+  dm.gBoEjecutandoPlantilla = active;
+  return contratos;
+}
+
+QString SentenciaLote(const QString& statement, const QList<TContratoLote>& contratos) {
+  QStringList pairs;
+  for (const TContratoLote& c : contratos)
+    pairs << QStringLiteral("(C.COD_EMPL = %1 AND C.NRO_CONT = %2)").arg(LiteralEntero(c.codEmpl), LiteralTexto(c.nroCont));
+  QString text = statement;
+  if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+  return text + QStringLiteral("AND (") + pairs.join(QStringLiteral("\n  OR ")) + QStringLiteral(")\n");
+}
+
+struct TReportRunJobs::TPieza {
+  QString path;
+  QString name;
+  QString body;
+  std::exception_ptr error;
+};
+
+TReportRunJobs::TReportRunJobs(const TReportRunInputs& inputs, const TReportRun& prepared, int jobs)
+    : mInputs(inputs), mJobs(qMax(1, jobs)) {
+  const TDtmNmRpcon& dm = prepared.DataModule();
+  mFecevec = dm.gStfecevec;
+  mFecrvec = dm.gStfecrvec;
+  // The addressee was asked once, for the whole run.
+  mInputs.askAddressee = nullptr;
+  mInputs.addressee = dm.gStDestinatario;
+}
+
+void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabajo& work,
+                            const std::function<void(int, TPieza&)>& take) {
+  const int n = int(contratos.size());
+  if (n == 0) return;
+  const QList<int> starts = Partes(n, qMin(mJobs, n));
+  const int parts = int(starts.size());
+
+  // The work files of each worker lie in a folder of their own, gone with the batch.
+  QTemporaryDir trabajo(CarpetaTrabajoModulo() + QStringLiteral("lote-XXXXXX"));
+  if (!trabajo.isValid()) throw EFileError(QStringLiteral("No se puede crear la carpeta de trabajo del lote"));
+
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::map<int, TPieza> ready;
+  std::atomic<bool> stop{false};
+  // Each worker's context is a copy of the caller's (taken here, where the
+  // caller's is the active one), copied again in the worker so that what the
+  // worker makes in it (its server) is released in the worker's thread.
+  std::vector<std::unique_ptr<TRunContext>> contexts;
+  for (int p = 0; p < parts; ++p) {
+    auto context = std::make_unique<TRunContext>(TRunContext::Active());
+    context->company = mInputs.company;
+    context->workFolder = trabajo.path() + QStringLiteral("/%1/").arg(p);
+    contexts.push_back(std::move(context));
+  }
+
+  auto worker = [&](int p) {
+    const int first = starts[p];
+    const int count = (p + 1 < parts ? starts[p + 1] : n) - first;
+    int next = first;  // the contract whose piece comes next
+    auto entregar = [&](int index, TPieza piece) {
+      std::lock_guard<std::mutex> lock(mutex);
+      ready.emplace(index, std::move(piece));
+      next = index + 1;
+      arrived.notify_all();
+    };
+    TRunContext own(*contexts[size_t(p)]);
+    TRunScope scope(own);
+    try {
+      SDCOMConnection connection;
+      TDtmNmRpcon dm(&connection);
+      TReportRun run(dm);
+      TReportRunInputs inputs = mInputs;
+      inputs.contractStatement = SentenciaLote(mInputs.contractStatement, contratos.mid(first, count));
+      inputs.workFolder = contexts[size_t(p)]->workFolder;
+      report::TReport& report = run.Preparar(inputs);
+      // Values of the whole selection, not of this part.
+      dm.gStfecevec = mFecevec;
+      dm.gStfecrvec = mFecrvec;
+      for (int i = first; i < first + count; ++i) {
+        if (stop) break;  // another part failed first: this one's work is not wanted
+        TPieza piece = work(dm, run, report, inputs.contractStatement, contratos[i]);
+        entregar(i, std::move(piece));
+      }
+    } catch (...) {
+      TPieza failed;
+      failed.error = std::current_exception();
+      entregar(next, std::move(failed));
+    }
+  };
+
+  std::vector<std::thread> threads;
+  auto joinAll = [&] {
+    for (std::thread& t : threads)
+      if (t.joinable()) t.join();
+  };
+  try {
+    for (int p = 0; p < parts; ++p) threads.emplace_back(worker, p);
+    for (int index = 0; index < n; ++index) {
+      TPieza piece;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived.wait(lock, [&] { return ready.count(index) > 0; });
+        piece = std::move(ready.at(index));
+        ready.erase(index);
+      }
+      if (piece.error) std::rethrow_exception(piece.error);
+      take(index, piece);
+    }
+  } catch (...) {
+    stop = true;
+    joinAll();
+    throw;
+  }
+  joinAll();
+}
+
+void TReportRunJobs::PdfPorContrato(const QList<TContratoLote>& contratos, const QString& folder,
+                                    const std::function<void(const QString& path)>& written) {
+  QString target = folder;
+  if (!target.endsWith(QLatin1Char('/'))) target += QLatin1Char('/');
+  // Each PDF is written whole beside its final place, then renamed into it in
+  // the contracts' order.
+  QTemporaryDir staging(target + QStringLiteral(".nmrpcon-XXXXXX"));
+  if (!staging.isValid()) throw EFileError(QStringLiteral("No se puede escribir en la carpeta \"%1\"").arg(folder));
+  const QString stagingFolder = staging.path() + QLatin1Char('/');
+  Correr(
+      contratos,
+      [&](TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, const QString& statement, const TContratoLote& c) {
+        TPieza piece;
+        piece.path = GenerarPdfContrato(dm, report, run.ReportId(), statement, c.codEmpl, c.nroCont, stagingFolder);
+        return piece;
+      },
+      [&](int, TPieza& piece) {
+        const QString path = target + QFileInfo(piece.path).fileName();
+        if (std::rename(QFile::encodeName(piece.path).constData(), QFile::encodeName(path).constData()) != 0)
+          throw EFileError(QStringLiteral("No se puede escribir el archivo %1").arg(path));
+        written(path);
+      });
+}
+
+void TReportRunJobs::CuerpoPorContrato(const QList<TContratoLote>& contratos,
+                                       const std::function<void(int index, const QString& name, const QString& body)>& body) {
+  Correr(
+      contratos,
+      [&](TDtmNmRpcon& dm, TReportRun&, report::TReport&, const QString& statement, const TContratoLote& c) {
+        // The run being active, the contract's document is built as the list stands on it.
+        SClientDataSet& lista = *dm.QryNmRpcon;
+        lista.Close();
+        lista.SetCommandText(SentenciaContrato(statement, c.codEmpl, c.nroCont));
+        lista.Open();
+        TPieza piece;
+        piece.name = NombrePdfContrato(dm);
+        piece.name.chop(4);
+        piece.body = dm.CdsCuepoRpt->FieldByName(QStringLiteral("CUE_REPT"))->AsString();
+        return piece;
+      },
+      [&](int index, TPieza& piece) { body(index, piece.name, piece.body); });
+}
+
+}  // namespace quelvo::documents

@@ -1,0 +1,68 @@
+#pragma once
+// A batch run on several cores: the contracts of a prepared run split among
+// workers that make one document each (a PDF, an assembled body). Each
+// worker is a run of its own in its own thread (util/RunContext.h): its own
+// connection and server, data module, layouts, company, clock and work
+// folder. What the workers make is handed back on the calling thread in the
+// contracts' order, so a batch of N workers writes the same files in the
+// same order, and reports the same progress, as one worker.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "documents/ReportRun.h"
+
+namespace quelvo::documents {
+
+// One contract of the selection, as the contract list holds it.
+struct TContratoLote {
+  double codEmpl = 0;
+  QString nroCont;  // without the column's padding
+};
+
+// The contract list of a data module, in its order (the list is left on its
+// first row).
+QList<TContratoLote> ContratosDeLista(TDtmNmRpcon& dm);
+
+// The selection narrowed to some of its contracts, each matched by employee
+// and contract number.
+QString SentenciaLote(const QString& statement, const QList<TContratoLote>& contratos);
+
+class TReportRunJobs {
+ public:
+  // inputs: the run's inputs, contractStatement the whole selection. prepared:
+  // the calling thread's run on that selection, whose run-wide values (the
+  // notices' default dates) the workers take over. jobs: the number of
+  // workers, at least 1; never more than there are contracts.
+  TReportRunJobs(const TReportRunInputs& inputs, const TReportRun& prepared, int jobs);
+
+  // One PDF per contract in folder, named as the mail run names them. Each
+  // is handed to written (on the calling thread, in the contracts' order)
+  // once it lies in folder whole.
+  void PdfPorContrato(const QList<TContratoLote>& contratos, const QString& folder,
+                      const std::function<void(const QString& path)>& written);
+  // Each contract's assembled body: its index in contratos, its file name
+  // ("QNmRpcon_..." without ".pdf") and its text, handed over in the
+  // contracts' order.
+  void CuerpoPorContrato(const QList<TContratoLote>& contratos,
+                         const std::function<void(int index, const QString& name, const QString& body)>& body);
+  int Jobs() const { return mJobs; }
+
+ private:
+  struct TPieza;
+  using TTrabajo = std::function<TPieza(TDtmNmRpcon& dm, TReportRun& run, report::TReport& report,
+                                        const QString& statement, const TContratoLote& contrato)>;
+  // Splits the contracts into consecutive parts, one per worker; each worker
+  // prepares its run on its part and makes each contract's piece by work; the
+  // pieces are handed to take on this thread in the contracts' order. The
+  // first failure in that order stops the workers and is raised here, after
+  // the pieces before it were taken.
+  void Correr(const QList<TContratoLote>& contratos, const TTrabajo& work, const std::function<void(int, TPieza&)>& take);
+
+  TReportRunInputs mInputs;
+  QString mFecevec, mFecrvec;
+  int mJobs;
+};
+
+}  // namespace quelvo::documents

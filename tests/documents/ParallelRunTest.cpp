@@ -1,0 +1,186 @@
+// Runs side by side: two runs in two threads, each with its own company,
+// template, clock and regional settings, give the same documents as the
+// same runs one after the other, and leave the process's settings alone.
+#include <QDir>
+
+#include <thread>
+
+#include "RunFixture.h"
+#include "documents/ContractSelection.h"
+#include "documents/PdfDocuments.h"
+#include "documents/ReportRun.h"
+#include "documents/ReportRunJobs.h"
+#include "report/Report.h"
+#include "util/Locale.h"
+#include "util/Masks.h"
+#include "util/RunContext.h"
+#include "words/MontoEscrito.h"
+
+namespace quelvo::test {
+namespace {
+
+using namespace quelvo::documents;
+
+struct TRunCase {
+  qint16 company;
+  int templateCode;
+  double now;
+  QChar decimal;  // the run's decimal separator (the thousands one is the other)
+};
+
+// Per contract: the PDF's name, its assembled body and its pages' text.
+struct TDocument {
+  QString name, body, pages;
+  bool operator==(const TDocument&) const = default;
+};
+struct TRunResult {
+  QList<TDocument> documents;
+  QString words;  // an amount in words with the run's currency words
+  qint16 tag = -1;
+};
+
+// One whole run in the calling thread, in a context of its own: its own
+// server (made by the process's factory), data module, company and clock.
+TRunResult RunIn(const TRunCase& c, const QString& folder) {
+  TRunResult result;
+  TRunContext context(TRunContext::Process());
+  context.company = c.company;
+  context.clock = [now = c.now] { return now; };
+  context.locale.DecimalSeparator = c.decimal;
+  context.locale.ThousandSeparator = c.decimal == ',' ? QLatin1Char('.') : QLatin1Char(',');
+  context.workFolder = folder + "/trabajo";
+  TRunScope scope(context);
+  {
+    SDCOMConnection connection;
+    TDtmNmRpcon dm(&connection);
+    TReportRun run(dm);
+    TReportRunInputs inputs;
+    inputs.company = c.company;
+    inputs.templateCode = c.templateCode;
+    inputs.contractStatement = SentenciaContratos(c.company);
+    report::TReport& report = run.Preparar(inputs);
+    QList<std::pair<double, QString>> contracts;
+    SClientDataSet& lista = *dm.QryNmRpcon;
+    for (lista.First(); !lista.Eof(); lista.Next())
+      contracts << std::pair{lista.FieldByName("COD_EMPL")->AsFloat(), lista.FieldByName("NRO_CONT")->AsString().trimmed()};
+    // Enough documents for the two runs to overlap, few enough to stay quick.
+    for (const auto& [codEmpl, nroCont] : contracts.mid(0, 6)) {
+      const QString path = GenerarPdfContrato(dm, report, run.ReportId(), inputs.contractStatement, codEmpl, nroCont, folder);
+      QString pages;
+      for (const report::TPreparedPage& p : report.Prepared().pages) pages += p.PlainText() + "\f";
+      result.documents << TDocument{QFileInfo(path).fileName(), dm.CdsCuepoRpt->FieldByName("CUE_REPT")->AsString(), pages};
+    }
+    result.words = TextosMonto().Unidades + "|" + FormatFloat("#,##0.00", 1234567.5);
+    result.tag = Application()->Tag();
+  }
+  return result;
+}
+
+class ParallelRunTest : public RunFixture {
+ protected:
+  void SetUp() override {
+    RunFixture::SetUp();
+    SDCOMConnection::SetDefaultServerFactory([s = *sSettings] { return CreateEmbeddedServer(s); });
+  }
+  void TearDown() override {
+    SDCOMConnection::SetDefaultServerFactory(nullptr);
+    RunFixture::TearDown();
+  }
+};
+
+TEST_F(ParallelRunTest, TwoRunsInTwoThreadsGiveTheDocumentsOfTheSameRunsOneAfterTheOther) {
+  const TRunCase cases[2] = {{1, 1, EncodeDateTime(2026, 11, 20, 9, 15, 0), QLatin1Char(',')},
+                             {2, 1, EncodeDateTime(2025, 3, 5, 16, 40, 0), QLatin1Char('.')}};
+  Application()->SetTag(3);
+  const TLocaleSettings processLocale = TLocaleSettings::Current();
+
+  TRunResult alone[2];
+  for (int i = 0; i < 2; ++i) {
+    std::thread t([&, i] { alone[i] = RunIn(cases[i], NewTempDir("solo")); });
+    t.join();
+  }
+  ASSERT_FALSE(alone[0].documents.isEmpty());
+  ASSERT_FALSE(alone[1].documents.isEmpty());
+  EXPECT_NE(alone[0].documents.first().body, alone[1].documents.first().body);
+  // Each run kept its own company, currency words and number settings.
+  EXPECT_EQ(alone[0].tag, 1);
+  EXPECT_EQ(alone[1].tag, 2);
+  EXPECT_EQ(alone[0].words, "PESOS|1.234.567,50");
+  EXPECT_TRUE(alone[1].words.startsWith("BOL")) << alone[1].words.toStdString();
+  EXPECT_TRUE(alone[1].words.endsWith("|1,234,567.50")) << alone[1].words.toStdString();
+  EXPECT_TRUE(alone[0].documents.first().pages.contains("2026")) << "the run's own clock";
+
+  for (int round = 0; round < 2; ++round) {
+    TRunResult together[2];
+    std::thread a([&] { together[0] = RunIn(cases[0], NewTempDir("a")); });
+    std::thread b([&] { together[1] = RunIn(cases[1], NewTempDir("b")); });
+    a.join();
+    b.join();
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(together[i].documents.size(), alone[i].documents.size());
+      for (qsizetype d = 0; d < alone[i].documents.size(); ++d) {
+        EXPECT_EQ(together[i].documents[d].name, alone[i].documents[d].name);
+        EXPECT_EQ(together[i].documents[d].body, alone[i].documents[d].body) << alone[i].documents[d].name.toStdString();
+        EXPECT_EQ(together[i].documents[d].pages, alone[i].documents[d].pages) << alone[i].documents[d].name.toStdString();
+      }
+      EXPECT_EQ(together[i].words, alone[i].words);
+      EXPECT_EQ(together[i].tag, alone[i].tag);
+    }
+  }
+  // The host's company and settings are as they were.
+  EXPECT_EQ(Application()->Tag(), 3);
+  EXPECT_EQ(TLocaleSettings::Current().DecimalSeparator, processLocale.DecimalSeparator);
+  EXPECT_EQ(merge::Now(), EncodeDateTime(2026, 11, 20, 9, 15, 0));
+}
+
+// A server of its own that refuses the narrowing of the contract list to
+// one employee, as a database error would.
+class TRefusingServer : public TForwardingServer {
+ public:
+  TRefusingServer(std::unique_ptr<IAppServer> inner, QString employee)
+      : TForwardingServer(inner.get()), mOwned(std::move(inner)), mEmployee(std::move(employee)) {}
+  TServerResult OpenProvider(const QString& provider, const QString& commandText, const TServerParams& params) override {
+    if (commandText.contains("AND C.COD_EMPL = " + mEmployee + "\n")) throw EServerError("Falla de prueba del servidor");
+    return TForwardingServer::OpenProvider(provider, commandText, params);
+  }
+
+ private:
+  std::unique_ptr<IAppServer> mOwned;
+  QString mEmployee;
+};
+
+TEST_F(ParallelRunTest, ABatchThatFailsWritesTheDocumentsBeforeTheFailureAndRaisesIt) {
+  TReportRunInputs inputs;
+  inputs.templateCode = 1;
+  inputs.contractStatement = SentenciaContratos(1);
+  TReportRun run(*dm);
+  run.Preparar(inputs);
+  const QList<TContratoLote> contratos = ContratosDeLista(*dm);
+  ASSERT_GE(contratos.size(), 12);
+  const QString failing = LiteralEntero(contratos[9].codEmpl);
+  SDCOMConnection::SetDefaultServerFactory([s = *sSettings, failing] {
+    return std::make_unique<TRefusingServer>(CreateEmbeddedServer(s), failing);
+  });
+
+  const QString folder = NewTempDir("lote");
+  QStringList written;
+  TReportRunJobs lote(inputs, run, 4);
+  try {
+    lote.PdfPorContrato(contratos, folder, [&](const QString& path) { written << QFileInfo(path).fileName(); });
+    FAIL() << "the batch must fail";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Falla de prueba del servidor")) << e.what();
+  }
+  // The nine contracts before the failing one, in order, and nothing else.
+  ASSERT_EQ(written.size(), 9) << written.join(' ').toStdString();
+  for (int i = 0; i < 9; ++i)
+    EXPECT_TRUE(written[i].endsWith("_" + contratos[i].nroCont + ".pdf")) << written[i].toStdString();
+  QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  left.sort();
+  written.sort();
+  EXPECT_EQ(left.join(' ').toStdString(), written.join(' ').toStdString());
+}
+
+}  // namespace
+}  // namespace quelvo::test
