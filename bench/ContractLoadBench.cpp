@@ -1,7 +1,8 @@
 // One per-contract load (the after-scroll loader's thirteen queries) on the
-// embedded server: over the demo data, and over two generated companies of
-// the same shape with 100 and 10,000 contracts, whose figures show that a
-// load does not grow with the number of contracts of the company.
+// embedded server: over the demo data, and over three generated companies of
+// the same shape with 100, 10,000 and 100,000 contracts, whose figures show
+// that a load and a merge do not grow with the number of contracts in the
+// database.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -47,14 +48,15 @@ struct TFixture {
   int rows = 0;
 };
 
-// The demo database, with two generated companies of the same shape: 900
-// with 100 contracts and 901 with 10,000.
+// The demo database, with three generated companies of the same shape: 900
+// with 100 contracts, 901 with 10,000 and 902 with 100,000.
 TServerSettings Database() {
   static const TServerSettings settings = [] {
     TServerSettings s = Settings(QStringLiteral("demo"));
     CreateEmbeddedServer(s);  // builds the demo database
     GenerateCompany(s.databasePath, 900, 100);
     GenerateCompany(s.databasePath, 901, 10000);
+    GenerateCompany(s.databasePath, 902, 100000);
     s.createDemoData = false;
     return s;
   }();
@@ -115,6 +117,12 @@ void BM_LoadCompanyOf10000(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCompanyOf10000)->Unit(benchmark::kMicrosecond);
 
+void BM_LoadCompanyOf100000(benchmark::State& state) {
+  static auto f = MakeFixture(902);
+  Load(state, *f);
+}
+BENCHMARK(BM_LoadCompanyOf100000)->Unit(benchmark::kMicrosecond);
+
 // The large company, moving among its first 100 contracts only: the same
 // working set as the small company, so the figure isolates the cost of the
 // company's size from the database cache.
@@ -125,8 +133,8 @@ void BM_LoadCompanyOf10000First100(benchmark::State& state) {
 BENCHMARK(BM_LoadCompanyOf10000First100)->Unit(benchmark::kMicrosecond);
 
 // One merge of a text without placeholders for a contract of the company of
-// 100 and of the company of 10,000: every lookup and server call of a merge
-// runs whatever the text holds, so the two figures must match.
+// 100, of 10,000 and of 100,000: every lookup and server call of a merge
+// runs whatever the text holds, so the three figures must match.
 void Merge(benchmark::State& state, TFixture& f) {
   Application()->SetTag(f.company);
   SClientDataSet* list = f.dm->QryNmRpcon;
@@ -147,6 +155,12 @@ void BM_MergeCompanyOf10000(benchmark::State& state) {
   Merge(state, *f);
 }
 BENCHMARK(BM_MergeCompanyOf10000)->Unit(benchmark::kMicrosecond);
+
+void BM_MergeCompanyOf100000(benchmark::State& state) {
+  static auto f = MakeFixture(902);
+  Merge(state, *f);
+}
+BENCHMARK(BM_MergeCompanyOf100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -46,6 +46,7 @@ struct TBenchMerge {
 void BM_MergeDemoTemplate(benchmark::State& state) {
   static TBenchMerge fixture;
   qint64 bytes = 0;
+  const qint64 tripsBefore = fixture.server->RoundTrips();
   for (auto _ : state) {
     const QString merged = CuerpoReporte(*fixture.dm, fixture.text);
     bytes += merged.size();
@@ -53,6 +54,8 @@ void BM_MergeDemoTemplate(benchmark::State& state) {
   }
   state.counters["merges/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.SetBytesProcessed(bytes * 2);
+  // Provider opens (round trips to the server) of one merge.
+  state.counters["opens/merge"] = double(fixture.server->RoundTrips() - tripsBefore) / double(state.iterations());
 }
 BENCHMARK(BM_MergeDemoTemplate)->Unit(benchmark::kMillisecond);
 

@@ -264,6 +264,8 @@ QString TDtmNmRpcon::SentenciaEmpresaUsuario(const QString& driver) {
 }
 
 void TDtmNmRpcon::QryNmRpconAfterScroll(SClientDataSet& dataSet) {
+  // The contract's queries, and its document's merge, are one batch of reads.
+  const TServerReads reads(mConnection ? mConnection->Server() : nullptr);
   const qint16 empresa = Empresa();
   TField* codEmpl = dataSet.FieldByName(QStringLiteral("COD_EMPL"));
   // A null key binds null: the queries then find nothing instead of keeping

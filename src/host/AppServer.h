@@ -108,6 +108,29 @@ class IAppServer {
 
   // Number of provider opens served so far (for tests that count round trips).
   virtual qint64 RoundTrips() const = 0;
+
+  // A batch of reads: the opens and calls between BeginReads and the
+  // matching EndReads (one contract's load and merge) may be served from
+  // one read transaction of the database. Calls nest. A server that does
+  // not batch serves each open by itself (the default).
+  virtual void BeginReads() {}
+  virtual void EndReads() {}
+};
+
+// Holds a batch of reads of a server for its lifetime (nothing for null).
+class TServerReads {
+ public:
+  explicit TServerReads(IAppServer* server) : mServer(server) {
+    if (mServer) mServer->BeginReads();
+  }
+  ~TServerReads() {
+    if (mServer) mServer->EndReads();
+  }
+  TServerReads(const TServerReads&) = delete;
+  TServerReads& operator=(const TServerReads&) = delete;
+
+ private:
+  IAppServer* mServer;
 };
 
 }  // namespace quelvo

@@ -383,6 +383,9 @@ void SClientDataSet::Fail(const QString& message) const {
 }
 
 void SClientDataSet::SetCommandText(const QString& text) {
+  // The same text again (a query given its statement before every open)
+  // names the same parameters: nothing to parse.
+  if (text == mCommandText && !text.trimmed().isEmpty()) return;
   mCommandText = text;
   if (!text.trimmed().isEmpty()) mParams.Rebuild(ParseStatementParams(text));
 }
@@ -406,6 +409,7 @@ TField* SClientDataSet::NewField(const QString& name, TFieldType type, int size,
   f->mIndex = int(mFields.size());
   mFieldIndex.insert(name.toUpper(), int(mFields.size()));
   mFields.push_back(std::move(f));
+  mColumnNames.clear();  // the column map belongs to the old field list
   return mFields.back().get();
 }
 
@@ -433,6 +437,7 @@ void SClientDataSet::ClearFields() {
   if (Active()) Fail(QStringLiteral("no se pueden quitar campos con el conjunto de datos abierto"));
   mFields.clear();
   mFieldIndex.clear();
+  mColumnNames.clear();
   mDefinedFields = false;
   mFieldsFromData = false;
 }
@@ -584,20 +589,42 @@ void SClientDataSet::Open() {
   OpenWithResult(result);
 }
 
+QVector<int> SClientDataSet::DefinedColumns(const TServerResult& result) {
+  // A query reopened for the next contract gets a result of the same
+  // columns: the names are compared with those of the last result in order,
+  // and the map built then is used again. A result of other columns gets a
+  // map built once through a hash of its names.
+  bool same = mColumnNames.size() == result.fields.size();
+  for (int i = 0; same && i < result.fields.size(); ++i) same = mColumnNames[i] == result.fields[i].name;
+  if (same) return mColumnMap;
+  QHash<QString, int> byName;
+  byName.reserve(result.fields.size());
+  // The first column of a name wins, as a search from the left finds it.
+  for (int i = result.fields.size() - 1; i >= 0; --i) byName.insert(result.fields[i].name.toUpper(), i);
+  QVector<int> columnOf;
+  columnOf.reserve(int(mFields.size()));
+  for (const auto& f : mFields) {
+    int col = -1;
+    if (f->mKind == TFieldKind::fkData) {
+      col = byName.value(f->mName.toUpper(), -1);
+      if (col < 0) Fail(QStringLiteral("No se encontró el campo '%1' en el resultado del proveedor %2").arg(f->mName, mProviderName));
+    }
+    columnOf << col;
+  }
+  mColumnNames.clear();
+  mColumnNames.reserve(result.fields.size());
+  for (const TServerField& f : result.fields) mColumnNames << f.name;
+  mColumnMap = columnOf;
+  return columnOf;
+}
+
 void SClientDataSet::OpenWithResult(const TServerResult& result) {
   if (Active()) Close();
   // Map each data field of the list to its column; without a list, the
   // result's columns become the fields.
   QVector<int> columnOf;
   if (mDefinedFields) {
-    for (const auto& f : mFields) {
-      int col = -1;
-      if (f->mKind == TFieldKind::fkData) {
-        col = result.FieldIndex(f->mName);
-        if (col < 0) Fail(QStringLiteral("No se encontró el campo '%1' en el resultado del proveedor %2").arg(f->mName, mProviderName));
-      }
-      columnOf << col;
-    }
+    columnOf = DefinedColumns(result);
   } else {
     // The same columns as the last result keep their field objects, so that
     // a reopen leaves the callers' field references valid.

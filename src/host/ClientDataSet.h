@@ -349,6 +349,9 @@ class QUELVO_HOST_EXPORT SClientDataSet : public QObject {
   QList<int> KeyIndexes(const QString& keyFields) const;
   TField* NewField(const QString& name, TFieldType type, int size, const QString& label, unsigned flags);
   void BeginFetch();
+  // The result column of each field of the defined list (-1 for calculated
+  // and lookup fields); raises EDatabaseError for a field the result lacks.
+  QVector<int> DefinedColumns(const TServerResult& result);
 
   SDCOMConnection* mRemoteServer = nullptr;
   QString mProviderName;
@@ -359,6 +362,9 @@ class QUELVO_HOST_EXPORT SClientDataSet : public QObject {
   QHash<QString, int> mFieldIndex;  // upper-case name -> position
   bool mDefinedFields = false;  // the fields were defined in code (fixed field list)
   bool mFieldsFromData = false; // the fields came from the last result or packet
+  // Column names of the last result and the column of each defined field in it.
+  QVector<QString> mColumnNames;
+  QVector<int> mColumnMap;
 
   QVector<Row> mRows;     // all rows, in order
   QVector<int> mVisible;  // indexes into mRows of the rows the filter lets through

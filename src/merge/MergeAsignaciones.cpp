@@ -55,24 +55,24 @@ QString suebasr(TMergeRun& r) { return GeneralNumber(Number(Teaching(r).assignme
 QString codcaen(TMergeRun& r) { return Trimmed(Teaching(r).assignment, "COD_CARG"); }
 QString suebaenc(TMergeRun& r) { return GeneralNumber(Number(Teaching(r).assignment.Value(QStringLiteral("SUE_BASI")))); }
 
+// The teaching contract's row and the names its codes find (each by its
+// key, one row at most), in one statement.
 void TeachingLookups(TMergeRun& r) {
   TTeaching& t = Teaching(r);
-  t.category = ContractLookup(r, QStringLiteral("SELECT DC.NOM_CADO FROM NM_CONTR C, NM_DHODO D, NM_DCADO DC WHERE ") +
-                                     kDetailJoin +
-                                     QStringLiteral(" AND D.COD_EMPR = DC.COD_EMPR AND D.COD_CADO = DC.COD_CADO"));
-  t.hours = ContractLookup(r, QStringLiteral("SELECT D.HOR_SEMA, D.PER_ACAD FROM NM_CONTR C, NM_DHODO D WHERE ") +
-                                  kDetailJoin);
-  t.centre = ContractLookup(r, QStringLiteral("SELECT CE.NOM_CENT FROM NM_CONTR C, NM_DHODO D, NM_CENDO CE WHERE ") +
-                                   kDetailJoin +
-                                   QStringLiteral(" AND D.COD_EMPR = CE.COD_EMPR AND D.COD_CENT = CE.COD_CENT"));
-  t.area = ContractLookup(r, QStringLiteral("SELECT A.NOM_AREA FROM NM_CONTR C, NM_DHODO D, NM_AREDO A WHERE ") +
-                                 kDetailJoin +
-                                 QStringLiteral(" AND D.COD_EMPR = A.COD_EMPR AND D.COD_AREA = A.COD_AREA"));
-  t.department = ContractLookup(
-      r, QStringLiteral("SELECT DP.NOM_DPTO FROM NM_CONTR C, NM_DHODO D, NM_AREDO A, NM_DPTDO DP WHERE ") +
-             kDetailJoin +
-             QStringLiteral(" AND D.COD_EMPR = A.COD_EMPR AND D.COD_AREA = A.COD_AREA AND A.COD_EMPR = DP.COD_EMPR "
-                            "AND A.COD_AREA = DP.COD_AREA"));
+  const TLookupRow row = ContractLookup(
+      r, QStringLiteral(
+             "SELECT D.HOR_SEMA, D.PER_ACAD, "
+             "(SELECT DC.NOM_CADO FROM NM_DCADO DC WHERE D.COD_EMPR = DC.COD_EMPR AND D.COD_CADO = DC.COD_CADO) "
+             "AS NOM_CADO, "
+             "(SELECT CE.NOM_CENT FROM NM_CENDO CE WHERE D.COD_EMPR = CE.COD_EMPR AND D.COD_CENT = CE.COD_CENT) "
+             "AS NOM_CENT, "
+             "(SELECT A.NOM_AREA FROM NM_AREDO A WHERE D.COD_EMPR = A.COD_EMPR AND D.COD_AREA = A.COD_AREA) "
+             "AS NOM_AREA, "
+             "(SELECT DP.NOM_DPTO FROM NM_AREDO A, NM_DPTDO DP WHERE D.COD_EMPR = A.COD_EMPR AND "
+             "D.COD_AREA = A.COD_AREA AND A.COD_EMPR = DP.COD_EMPR AND A.COD_AREA = DP.COD_AREA) AS NOM_DPTO "
+             "FROM NM_CONTR C, NM_DHODO D WHERE ") +
+             kDetailJoin);
+  t.category = t.hours = t.centre = t.area = t.department = row;
 }
 
 QString Codcado(TMergeRun& r) { return Trimmed(Teaching(r).category, "NOM_CADO"); }

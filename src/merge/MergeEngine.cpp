@@ -7,6 +7,7 @@
 #include "merge/MergeEngine.h"
 
 #include "contracts/DNmRpcon.h"
+#include "host/DCOMConnection.h"
 
 #include "merge/MergeRun.h"
 #include "merge/MergeSteps.h"
@@ -311,8 +312,8 @@ const QVector<TMergeRow> kSequence = {
 bool Runs(const TMergeRun& r, const TMergeRow& row) {
   const QString ph = QString::fromUtf16(row.placeholder);
   switch (row.when) {
-    case TWhen::Present: return Contains(r.text, ph);
-    case TWhen::PresentAnyCase: return ContainsAnyCase(r.text, ph);
+    case TWhen::Present: return r.Present(ph);
+    case TWhen::PresentAnyCase: return r.PresentAnyCase(ph);
     case TWhen::Pending: return false;
     default: return true;
   }
@@ -325,6 +326,8 @@ const QVector<TMergeRow>& MergeSequence() { return kSequence; }
 }  // namespace merge
 
 QString CuerpoReporte(TDtmNmRpcon& dm, const QString& pStTexto) {
+  // Every read of one merge is one batch of reads of the server.
+  const TServerReads reads(dm.Connection() ? dm.Connection()->Server() : nullptr);
   merge::TMergeRun r(dm, pStTexto);
   r.variablePay = SueldoPromedioVariable(dm);
   for (const merge::TMergeRow& row : merge::MergeSequence()) {
@@ -333,7 +336,7 @@ QString CuerpoReporte(TDtmNmRpcon& dm, const QString& pStTexto) {
     if (row.run) row.run(r);
     if (row.value) r.Replace(QString::fromUtf16(row.placeholder), row.value(r));
   }
-  return r.text;
+  return r.Text();
 }
 
 }  // namespace quelvo

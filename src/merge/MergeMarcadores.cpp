@@ -42,10 +42,10 @@ void PicturePath(TMergeRun& r, const char* placeholder, const char* field) {
 // marker found.
 template <class Value>
 void CodedMarkers(TMergeRun& r, const QString& kind, Value value) {
-  const int n = CountStr(kind, r.text);
+  const int n = CountStr(kind, r.Text());
   for (int round = 0; round <= n; ++round) {
-    if (!Contains(r.text, kind)) continue;
-    const std::optional<QString> code = ReadCodedMarker(r.text, kind);
+    if (!r.Present(kind)) continue;
+    const std::optional<QString> code = ReadCodedMarker(r.Text(), kind);
     if (!code) continue;  // malformed: left as written
     r.Replace(CodedMarker(kind, *code), value(*code));
   }
@@ -67,8 +67,8 @@ void docadic(TMergeRun& r) {
   TDocument& d = Document(r);
   d.read = false;
   const QString kind = QStringLiteral("<<docadic");
-  if (!Contains(r.text, kind)) return;
-  const std::optional<QString> code = ReadCodedMarker(r.text, kind);
+  if (!r.Present(kind)) return;
+  const std::optional<QString> code = ReadCodedMarker(r.Text(), kind);
   if (!code) return;  // malformed: left as written
   r.Replace(CodedMarker(kind, *code), QString());
   r.Reopen("QryBiDocum", {{"P_COD_EMPR", r.Company()}, {"P_COD_DOCU", WholeNumberOf(*code)}});
@@ -107,8 +107,8 @@ void valcont(TMergeRun& r) {
 void conpagE(TMergeRun& r) {
   const QString e = QStringLiteral("<<conpagE>>");
   const QString p = QStringLiteral("<<conpagP>>");
-  if (Contains(r.text, e)) r.dm.gStconpagE = kYes;
-  if (Contains(r.text, p)) r.dm.gStconpagP = kYes;
+  if (r.Present(e)) r.dm.gStconpagE = kYes;
+  if (r.Present(p)) r.dm.gStconpagP = kYes;
   r.Replace(e, QString());
   r.Replace(p, QString());
 }

@@ -40,13 +40,6 @@ TLookupRow LevelEntry(TMergeRun& r, const char* codeField) {
                    {"P_COD_NIVE", r.detail.Value(QString::fromLatin1(codeField))}});
 }
 
-TLookupRow ParameterConcept(TMergeRun& r, const char* conceptColumn) {
-  return r.Lookup(QStringLiteral("SELECT C.NOM_CONC FROM NM_PARCO P, NM_CONCE C WHERE P.COD_EMPR = C.COD_EMPR AND "
-                                 "P.%1 = C.COD_CONC AND P.COD_EMPR = :P_COD_EMPR")
-                      .arg(QString::fromLatin1(conceptColumn)),
-                  {{"P_COD_EMPR", r.Company()}});
-}
-
 // The node of the walk: reopens QryGnAnive on a node identifier and takes
 // its parent and level.
 void GoToNode(TMergeRun& r, const Variant& node) {
@@ -83,66 +76,58 @@ void LevelStep(TMergeRun& r, int n) {
 
 namespace steps {
 
-// The contract lookups, in their fixed order, on every merge whatever the
-// template holds; QryTemporal is left holding the last one (the shift). They
+// The contract lookups, on every merge whatever the template holds. They
 // include the contract detail row and the insurers' start dates that the
-// date and amount steps read. The detail row selects the work centre once:
-// a result set cannot carry two columns of one name.
+// date and amount steps read. The rows found by a key (the contract's unit,
+// work centre, scale, grade, career, shift, position type and plan, the
+// employee's internal code, the insurers' accounts, the company's payroll
+// concepts) are one row each: they are read in one statement with the
+// detail row, each as a column of its own. The lookups whose rows need not
+// be one (the levels of another company's tree, the plan's history) run by
+// themselves and take their first row; QryTemporal is left holding the last
+// of them.
 void PositionLookups(TMergeRun& r) {
   TPosition& p = Position(r);
   p = TPosition();
-  p.unit = ContractLookup(
-      r, QStringLiteral("SELECT N.NOM_NIVE FROM NM_CONTR CR, GN_ANIVE A, GN_NIVEL N WHERE CR.COD_EMPR = A.COD_EMPR "
-                        "AND CR.RMT_NIVE = A.RMT_ANIV AND A.COD_EMPR = N.COD_EMPR AND A.COD_ARBO = N.COD_ARBO AND "
-                        "A.IDE_ARBO = N.IDE_ARBO AND A.NUM_NIVE = N.NUM_NIVE AND A.COD_NIVE = N.COD_NIVE") +
-             kContract);
-  p.internal = r.Lookup(QStringLiteral("SELECT COD_INTE FROM BI_EMPLE WHERE COD_EMPR = :P_COD_EMPR AND "
-                                       "COD_EMPL = :P_COD_EMPL"),
-                        {{"P_COD_EMPR", r.Company()}, {"P_COD_EMPL", r.Rec("COD_EMPL")}});
-  r.detail = ContractLookup(
-      r, QStringLiteral("SELECT COD_CENP, FEC_NOMB, RES_NOMB, FEC_ANTI, COD_ESCA, TIP_SALA, COD_ARBO, IDE_ARBO, "
-                        "COD_NIV1, COD_NIV6, COD_NIV7, COD_CARE, CON_FIJ1, CON_FIJ2, CON_FIJ3, FEC_REVI, "
-                        "COD_FREP, COD_TURN, EJE_CONT, MOD_ALID FROM NM_CONTR CR WHERE ") +
-             kContractFilter);
-  p.centre = ContractLookup(r, QStringLiteral("SELECT CE.NOM_CENP FROM NM_CONTR CR, NM_CENTP CE WHERE "
-                                              "CR.COD_EMPR = CE.COD_EMPR AND CR.COD_CENP = CE.COD_CENP") +
-                                   kContract);
-  p.scale = ContractLookup(r, QStringLiteral("SELECT E.NOM_ESCA FROM NM_CONTR CR, NM_ESCAR E WHERE "
-                                             "CR.COD_EMPR = E.COD_EMPR AND CR.COD_ESCA = E.COD_ESCA") +
-                                  kContract);
-  p.grade = ContractLookup(r, QStringLiteral("SELECT BI.GRA_CARG FROM NM_CONTR CR, BI_CARGO BI WHERE "
-                                             "CR.COD_EMPR = BI.COD_EMPR AND CR.COD_CARG = BI.COD_CARG") +
-                                  kContract);
+  const TLookupRow row = r.Lookup(
+      QStringLiteral(
+          "SELECT CR.COD_CENP, CR.FEC_NOMB, CR.RES_NOMB, CR.FEC_ANTI, CR.COD_ESCA, CR.TIP_SALA, CR.COD_ARBO, "
+          "CR.IDE_ARBO, CR.COD_NIV1, CR.COD_NIV6, CR.COD_NIV7, CR.COD_CARE, CR.CON_FIJ1, CR.CON_FIJ2, CR.CON_FIJ3, "
+          "CR.FEC_REVI, CR.COD_FREP, CR.COD_TURN, CR.EJE_CONT, CR.MOD_ALID, "
+          "(SELECT N.NOM_NIVE FROM GN_ANIVE A, GN_NIVEL N WHERE CR.COD_EMPR = A.COD_EMPR AND CR.RMT_NIVE = A.RMT_ANIV "
+          "AND A.COD_EMPR = N.COD_EMPR AND A.COD_ARBO = N.COD_ARBO AND A.IDE_ARBO = N.IDE_ARBO AND "
+          "A.NUM_NIVE = N.NUM_NIVE AND A.COD_NIVE = N.COD_NIVE) AS NOM_NIVE, "
+          "(SELECT E.COD_INTE FROM BI_EMPLE E WHERE E.COD_EMPR = :P_COD_EMPR AND E.COD_EMPL = :P_COD_EMPL) AS COD_INTE, "
+          "(SELECT CE.NOM_CENP FROM NM_CENTP CE WHERE CR.COD_EMPR = CE.COD_EMPR AND CR.COD_CENP = CE.COD_CENP) AS NOM_CENP, "
+          "(SELECT E.NOM_ESCA FROM NM_ESCAR E WHERE CR.COD_EMPR = E.COD_EMPR AND CR.COD_ESCA = E.COD_ESCA) AS NOM_ESCA, "
+          "(SELECT BI.GRA_CARG FROM BI_CARGO BI WHERE CR.COD_EMPR = BI.COD_EMPR AND CR.COD_CARG = BI.COD_CARG) AS GRA_CARG, "
+          "(SELECT U.FEC_INIC FROM NM_CUENT U WHERE U.COD_EMPR = :P_COD_EMPR AND U.COD_EMPL = :P_COD_EMPL AND "
+          "U.NRO_CONT = :P_NRO_CONT AND U.TIP_ENTI = 'EPS') AS FEC_IEPS, "
+          "(SELECT U.FEC_INIC FROM NM_CUENT U WHERE U.COD_EMPR = :P_COD_EMPR AND U.COD_EMPL = :P_COD_EMPL AND "
+          "U.NRO_CONT = :P_NRO_CONT AND U.TIP_ENTI = 'ARP') AS FEC_IARP, "
+          "(SELECT CA.NOM_CARE FROM NM_CAREL CA WHERE CR.COD_EMPR = CA.COD_EMPR AND CR.COD_CARE = CA.COD_CARE) AS NOM_CARE, "
+          "(SELECT CE.COD_DPTO FROM NM_CENTP CE WHERE CR.COD_EMPR = CE.COD_EMPR AND CR.COD_CENP = CE.COD_CENP) AS COD_DPTO, "
+          "(SELECT CE.COD_MPIO FROM NM_CENTP CE WHERE CR.COD_EMPR = CE.COD_EMPR AND CR.COD_CENP = CE.COD_CENP) AS COD_MPIO, "
+          "(SELECT C.NOM_CONC FROM NM_PARCO P, NM_CONCE C WHERE P.COD_EMPR = C.COD_EMPR AND P.COD_TRAN = C.COD_CONC AND "
+          "P.COD_EMPR = :P_COD_EMPR) AS NOM_TRAN, "
+          "(SELECT C.NOM_CONC FROM NM_PARCO P, NM_CONCE C WHERE P.COD_EMPR = C.COD_EMPR AND P.COD_ALIM = C.COD_CONC AND "
+          "P.COD_EMPR = :P_COD_EMPR) AS NOM_ALIM, "
+          "(SELECT T.NOM_TIPC FROM AC_PLANT P, AC_TIPCA T WHERE CR.COD_EMPR = P.COD_EMPR AND CR.RMT_PLAN = P.RMT_PLAN AND "
+          "P.COD_EMPR = T.COD_EMPR AND P.TIP_CARG = T.TIP_CARG) AS NOM_TIPC, "
+          "(SELECT P.FUN_CARG FROM AC_PLANT P WHERE CR.COD_EMPR = P.COD_EMPR AND CR.RMT_PLAN = P.RMT_PLAN) AS FUN_CARG, "
+          "(SELECT N.NOM_TURN FROM NM_TURNO N WHERE CR.COD_EMPR = N.COD_EMPR AND CR.COD_TURN = N.COD_TURN) AS NOM_TURN "
+          // The employee's and the company's columns are read even when
+          // the contract row is missing, as their own lookups would.
+          "FROM (SELECT 1 AS UNO) O LEFT JOIN NM_CONTR CR ON ") +
+          kContractFilter,
+      {{"P_COD_EMPR", r.Company()}, {"P_COD_EMPL", r.Rec("COD_EMPL")}, {"P_NRO_CONT", r.Rec("NRO_CONT")}});
+  r.detail = row;
+  p.unit = p.internal = p.centre = p.scale = p.grade = p.career = p.place = row;
+  p.transport = p.food = p.positionType = p.planFunctions = p.shift = row;
+  r.healthStart = row.Value(QStringLiteral("FEC_IEPS"));
+  r.riskStart = row.Value(QStringLiteral("FEC_IARP"));
   p.level6 = LevelEntry(r, "COD_NIV6");
   p.level7 = LevelEntry(r, "COD_NIV7");
-  // The start date of the contract's account with an entity of a kind
-  // (health insurer, occupational-risk insurer).
-  auto insurerStart = [&r](const QString& entityKind) {
-    return r.Lookup(QStringLiteral("SELECT FEC_INIC FROM NM_CUENT WHERE COD_EMPR = :P_COD_EMPR AND "
-                                   "COD_EMPL = :P_COD_EMPL AND NRO_CONT = :P_NRO_CONT AND TIP_ENTI = :P_TIP_ENTI"),
-                    {{"P_TIP_ENTI", entityKind},
-                     {"P_COD_EMPR", r.Company()},
-                     {"P_COD_EMPL", r.Rec("COD_EMPL")},
-                     {"P_NRO_CONT", r.Rec("NRO_CONT")}})
-        .Value(QStringLiteral("FEC_INIC"));
-  };
-  r.healthStart = insurerStart(QStringLiteral("EPS"));
-  r.riskStart = insurerStart(QStringLiteral("ARP"));
-  p.career = ContractLookup(r, QStringLiteral("SELECT CA.NOM_CARE FROM NM_CONTR CR, NM_CAREL CA WHERE "
-                                              "CR.COD_EMPR = CA.COD_EMPR AND CR.COD_CARE = CA.COD_CARE") +
-                                   kContract);
-  p.place = ContractLookup(r, QStringLiteral("SELECT CE.COD_DPTO, CE.COD_MPIO FROM NM_CONTR CR, NM_CENTP CE WHERE "
-                                             "CR.COD_EMPR = CE.COD_EMPR AND CR.COD_CENP = CE.COD_CENP") +
-                                  kContract);
-  p.transport = ParameterConcept(r, "COD_TRAN");
-  p.food = ParameterConcept(r, "COD_ALIM");
-  p.positionType = ContractLookup(
-      r, QStringLiteral("SELECT T.NOM_TIPC FROM NM_CONTR CR, AC_PLANT P, AC_TIPCA T WHERE CR.COD_EMPR = P.COD_EMPR "
-                        "AND CR.RMT_PLAN = P.RMT_PLAN AND P.COD_EMPR = T.COD_EMPR AND P.TIP_CARG = T.TIP_CARG") +
-             kContract);
-  p.planFunctions = ContractLookup(r, QStringLiteral("SELECT P.FUN_CARG FROM NM_CONTR CR, AC_PLANT P WHERE "
-                                                     "CR.COD_EMPR = P.COD_EMPR AND CR.RMT_PLAN = P.RMT_PLAN") +
-                                          kContract);
   p.historyFunctions = ContractLookup(
       r, QStringLiteral("SELECT F.FUN_CARG FROM NM_CONTR CR, AC_PLANH P, AC_FUNCH F WHERE CR.COD_EMPR = P.COD_EMPR "
                         "AND CR.RMT_PLAN = P.RMT_PLAN AND P.COD_EMPR = F.COD_EMPR AND P.RMT_PLAN = F.RMT_PLAN") +
@@ -151,9 +136,6 @@ void PositionLookups(TMergeRun& r) {
       r, QStringLiteral("SELECT E.NOM_ESCA FROM NM_CONTR CR, AC_PLANH P, NM_ESCAR E WHERE CR.COD_EMPR = P.COD_EMPR "
                         "AND CR.RMT_PLAN = P.RMT_PLAN AND P.COD_EMPR = E.COD_EMPR AND P.COD_ESCA = E.COD_ESCA") +
              kContract);
-  p.shift = ContractLookup(r, QStringLiteral("SELECT N.NOM_TURN FROM NM_CONTR CR, NM_TURNO N WHERE "
-                                             "CR.COD_EMPR = N.COD_EMPR AND CR.COD_TURN = N.COD_TURN") +
-                                  kContract);
 }
 
 QString depend(TMergeRun& r) { return TrimmedText(Position(r).unit, "NOM_NIVE"); }
@@ -171,8 +153,8 @@ QString nomcare(TMergeRun& r) { return Trim(TextOf(r.detail.Value(QStringLiteral
 QString nomopci(TMergeRun& r) { return TrimmedText(Position(r).career, "NOM_CARE"); }
 QString nmbdpce(TMergeRun& r) { return Whole(Position(r).place.Value(QStringLiteral("COD_DPTO"))); }
 QString nmbmce(TMergeRun& r) { return Whole(Position(r).place.Value(QStringLiteral("COD_MPIO"))); }
-QString nomsubt(TMergeRun& r) { return TrimmedText(Position(r).transport, "NOM_CONC"); }
-QString nomalim(TMergeRun& r) { return TrimmedText(Position(r).food, "NOM_CONC"); }
+QString nomsubt(TMergeRun& r) { return TrimmedText(Position(r).transport, "NOM_TRAN"); }
+QString nomalim(TMergeRun& r) { return TrimmedText(Position(r).food, "NOM_ALIM"); }
 QString tipcarg(TMergeRun& r) { return TrimmedText(Position(r).positionType, "NOM_TIPC"); }
 QString funpla(TMergeRun& r) { return TrimmedText(Position(r).planFunctions, "FUN_CARG"); }
 QString funhpla(TMergeRun& r) { return TrimmedText(Position(r).historyFunctions, "FUN_CARG"); }
@@ -211,7 +193,7 @@ void nomniv7(TMergeRun& r) {
   TPosition& p = Position(r);
   p.parent = 0;
   p.level = 0;
-  if (Contains(r.text, QStringLiteral("<<nomniv"))) GoToNode(r, r.Rec("RMT_NIVE"));
+  if (r.Present(QStringLiteral("<<nomniv"))) GoToNode(r, r.Rec("RMT_NIVE"));
   LevelStep(r, 7);
 }
 void nomniv6(TMergeRun& r) { LevelStep(r, 6); }

@@ -45,17 +45,17 @@ Variant TLookupRow::Value(const QString& name) const {
   return Variant();
 }
 
-TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial)
-    : dm(dataModule), text(initial), kind(TTextKind::Of(initial)) {}
+TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial) : dm(dataModule), mText(initial), text(mText.Text()) {}
 
-bool TMergeRun::Present(const QString& placeholder) const { return Contains(text, placeholder); }
+bool TMergeRun::Present(const QString& placeholder) const { return mText.Contains(placeholder); }
+bool TMergeRun::PresentAnyCase(const QString& placeholder) const { return mText.ContainsAnyCase(placeholder); }
 
 void TMergeRun::Replace(const QString& placeholder, const QString& plainValue) {
-  text = ReplaceValue(text, placeholder, plainValue, kind);
+  mText.ReplaceValue(placeholder, plainValue);
 }
 
 void TMergeRun::ReplaceRich(const QString& placeholder, const QString& fragment) {
-  text = ReplaceFragment(text, placeholder, fragment, kind);
+  mText.ReplaceFragment(placeholder, fragment);
 }
 
 qint16 TMergeRun::Company() const { return TDtmNmRpcon::Empresa(); }
@@ -80,45 +80,63 @@ bool TMergeRun::IsEmpty(const char* query) const {
   return !ds.Active() || ds.IsEmpty();
 }
 
-void TMergeRun::Reopen(const char* query, std::initializer_list<std::pair<const char*, Variant>> params) {
-  SClientDataSet& ds = Q(query);
+bool TMergeRun::ServedAgain(SClientDataSet& ds, const TOpened& wanted) {
   // A merge only reads: a query this merge already opened with the same
   // statement and the same values holds the same rows, so it is served
-  // again from its first row instead of going back to the server.
-  TOpened opened{ds.CommandText(), {}};
-  for (const auto& param : params) opened.values << Bindable(param.second);
+  // again from its first row instead of going back to the server. The
+  // values must still be bound (nothing outside the merge changed them).
   const auto known = mOpened.find(&ds);
-  auto stillBound = [&] {
-    int i = 0;
-    for (const auto& param : params)
-      if (ds.ParamByName(QString::fromLatin1(param.first))->Value() != opened.values[i++]) return false;
-    return true;
-  };
-  if (known != mOpened.end() && ds.Active() && known->second.command == opened.command &&
-      known->second.values == opened.values && stillBound()) {
-    ds.First();
-    return;
-  }
+  if (known == mOpened.end() || !ds.Active() || known->second.command != wanted.command ||
+      known->second.names != wanted.names || known->second.values != wanted.values)
+    return false;
+  for (int i = 0; i < wanted.names.size(); ++i)
+    if (ds.ParamByName(wanted.names[i])->Value() != wanted.values[i]) return false;
+  ds.First();
+  return true;
+}
+
+void TMergeRun::OpenAndRemember(SClientDataSet& ds, TOpened opened) {
   mOpened.erase(&ds);
   ds.Close();
-  int i = 0;
-  for (const auto& param : params) ds.ParamByName(QString::fromLatin1(param.first))->SetValue(opened.values[i++]);
+  for (int i = 0; i < opened.names.size(); ++i) ds.ParamByName(opened.names[i])->SetValue(opened.values[i]);
   ds.Open();
   ds.First();
   mOpened.emplace(&ds, std::move(opened));
 }
 
+void TMergeRun::Reopen(const char* query, std::initializer_list<std::pair<const char*, Variant>> params) {
+  SClientDataSet& ds = Q(query);
+  TOpened opened{ds.CommandText(), {}, {}};
+  for (const auto& param : params) {
+    opened.names << QString::fromLatin1(param.first);
+    opened.values << Bindable(param.second);
+  }
+  if (ServedAgain(ds, opened)) return;
+  OpenAndRemember(ds, std::move(opened));
+}
+
 void TMergeRun::Requery(const char* query, std::initializer_list<Variant> values) {
   SClientDataSet& ds = Q(query);
-  mOpened.erase(&ds);
-  ds.Close();
+  TOpened opened{ds.CommandText(), {}, {}};
   int i = 0;
   for (const Variant& value : values) {
     if (i >= ds.Params()->Count()) break;
-    ds.Params()->Items(i++)->SetValue(Bindable(value));
+    opened.names << ds.Params()->Items(i++)->Name();
+    opened.values << Bindable(value);
   }
-  ds.Open();
-  ds.First();
+  if (ServedAgain(ds, opened)) return;
+  OpenAndRemember(ds, std::move(opened));
+}
+
+SClientDataSet& TMergeRun::ReadStatement(const char* query, const QString& statement) {
+  SClientDataSet& ds = Q(query);
+  const TOpened opened{statement, {}, {}};
+  if (ds.CommandText() == statement && ServedAgain(ds, opened)) return ds;
+  mOpened.erase(&ds);
+  ds.Close();
+  ds.SetCommandText(statement);
+  OpenAndRemember(ds, opened);
+  return ds;
 }
 
 TLookupRow TMergeRun::Lookup(const QString& statement,

@@ -40,15 +40,25 @@ struct TLookupRow {
 class TMergeRun {
  public:
   TMergeRun(TDtmNmRpcon& dm, const QString& text);
+  TMergeRun(const TMergeRun&) = delete;
+  TMergeRun& operator=(const TMergeRun&) = delete;
 
   TDtmNmRpcon& dm;
-  QString text;
-  // Rich text (and its code page) or plain text: plain values are escaped,
-  // and inserted text made 7-bit, only in a rich-text template.
-  const TTextKind kind;
+
+ private:
+  TMergeText mText;  // before the view below, which refers to it
+
+ public:
+  // The text being merged (it changes only through the replacements
+  // below). Rich text (and its code page) or plain text: plain values are
+  // escaped, and inserted text made 7-bit, only in a rich-text template.
+  const QString& text;
+  const QString& Text() const { return mText.Text(); }
+  TTextKind Kind() const { return mText.Kind(); }
 
   // ---- text operations --------------------------------------------------
-  bool Present(const QString& placeholder) const;
+  bool Present(const QString& placeholder) const;  // exact, case-sensitive
+  bool PresentAnyCase(const QString& placeholder) const;  // a-z in any case
   // Replaces a placeholder by a plain value (escaped for rich text).
   void Replace(const QString& placeholder, const QString& plainValue);
   // Replaces a placeholder by a rich-text fragment built on purpose (made
@@ -74,6 +84,10 @@ class TMergeRun {
   // ReConsultar: closes a query, assigns the values to its parameters in
   // parameter order and opens it again.
   void Requery(const char* query, std::initializer_list<Variant> values);
+  // Sets a statement without parameters on a query and opens it on its
+  // first row; a query this merge opened with the same statement is served
+  // again without going back to the server.
+  SClientDataSet& ReadStatement(const char* query, const QString& statement);
   // Runs a statement through the scratch query QryTemporal, parameters
   // bound by name; returns its first row.
   TLookupRow Lookup(const QString& statement, std::initializer_list<std::pair<const char*, Variant>> params);
@@ -103,11 +117,15 @@ class TMergeRun {
 
  private:
   std::unordered_map<std::type_index, std::any> mStates;
-  // The queries Reopen opened in this merge, with their statement and values.
+  // The queries Reopen, Requery and ReadStatement opened in this merge,
+  // with their statement and the values bound to the named parameters.
   struct TOpened {
     QString command;
+    QVector<QString> names;
     QVector<Variant> values;
   };
+  bool ServedAgain(SClientDataSet& ds, const TOpened& wanted);
+  void OpenAndRemember(SClientDataSet& ds, TOpened opened);
   std::unordered_map<const SClientDataSet*, TOpened> mOpened;
 };
 

@@ -96,21 +96,25 @@ void OpenArp(TMergeRun& r) { OpenEntity(r, "ARP"); }
 void OpenCcf(TMergeRun& r) { OpenEntity(r, "CCF"); }
 QString EntityName(TMergeRun& r) { return r.FieldText("QryNmCuent", "NOM_ENTI"); }
 
+// The employee's row with the blood data of its personal record (one row
+// each, by key) in one statement; the place of issue, which need not be one
+// row, by itself.
 void PersonalLookups(TMergeRun& r) {
   const Variant company = r.Company();
   const Variant employee = r.Rec("COD_EMPL");
-  r.person = r.Lookup(QStringLiteral("SELECT FEC_NACI, EST_CIVI, TIP_DOCU FROM BI_EMPLE "
-                                     "WHERE COD_EMPR = :P_COD_EMPR AND COD_EMPL = :P_COD_EMPL"),
+  r.person = r.Lookup(QStringLiteral("SELECT E.FEC_NACI, E.EST_CIVI, E.TIP_DOCU, "
+                                     "(SELECT D.GRU_SANG FROM BI_DATAD D WHERE D.COD_EMPR = E.COD_EMPR AND "
+                                     "D.COD_EMPL = E.COD_EMPL) AS GRU_SANG, "
+                                     "(SELECT D.FAC_SANG FROM BI_DATAD D WHERE D.COD_EMPR = E.COD_EMPR AND "
+                                     "D.COD_EMPL = E.COD_EMPL) AS FAC_SANG "
+                                     "FROM BI_EMPLE E WHERE E.COD_EMPR = :P_COD_EMPR AND E.COD_EMPL = :P_COD_EMPL"),
                       {{"P_COD_EMPR", company}, {"P_COD_EMPL", employee}});
+  r.blood = r.person;
   r.issuePlace = r.Lookup(QStringLiteral("SELECT D.NOM_MPIO FROM GN_DIVIP D, BI_EMPLE E "
                                          "WHERE E.PAI_EXPE = D.COD_PAIS AND E.MPI_EXPE = D.COD_MPIO AND "
                                          "E.DTO_EXPE = D.COD_DPTO AND E.COD_EMPR = :P_COD_EMPR AND "
                                          "E.COD_EMPL = :P_COD_EMPL"),
                           {{"P_COD_EMPR", company}, {"P_COD_EMPL", employee}});
-  r.blood = r.Lookup(QStringLiteral("SELECT D.GRU_SANG, D.FAC_SANG FROM BI_DATAD D, BI_EMPLE E "
-                                    "WHERE D.COD_EMPR = E.COD_EMPR AND D.COD_EMPL = E.COD_EMPL AND "
-                                    "E.COD_EMPR = :P_COD_EMPR AND E.COD_EMPL = :P_COD_EMPL"),
-                     {{"P_COD_EMPR", company}, {"P_COD_EMPL", employee}});
 }
 
 QString estcivi(TMergeRun& r) { return Trim(TextOf(r.person.Value("EST_CIVI"))); }

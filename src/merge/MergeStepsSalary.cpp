@@ -37,23 +37,23 @@ double RoundHalfEven(double v) { return std::nearbyint(v); }
 }  // namespace
 
 QString suebasi(TMergeRun& r) { return Money(BasicSalary(r)); }
-QString sbasitx(TMergeRun& r) { return Words(r.dm, BasicSalary(r)); }
+QString sbasitx(TMergeRun& r) { return Words(r, BasicSalary(r)); }
 QString sbasant(TMergeRun& r) { return Money(Rec(r, "SUE_ANTE")); }
-QString sbanttx(TMergeRun& r) { return Words(r.dm, Rec(r, "SUE_ANTE")); }
+QString sbanttx(TMergeRun& r) { return Words(r, Rec(r, "SUE_ANTE")); }
 QString suefijo(TMergeRun& r) { return Money(Fixed1(r) + BasicSalary(r)); }
-QString sfijotx(TMergeRun& r) { return Words(r.dm, Fixed1(r) + BasicSalary(r)); }
+QString sfijotx(TMergeRun& r) { return Words(r, Fixed1(r) + BasicSalary(r)); }
 QString sueprom(TMergeRun& r) { return Money(FlooredAverage(r)); }
-QString spromtx(TMergeRun& r) { return Words(r.dm, FlooredAverage(r)); }
+QString spromtx(TMergeRun& r) { return Words(r, FlooredAverage(r)); }
 QString slrpmen(TMergeRun& r) { return Money(Fixed1(r) + BasicSalary(r) + r.variablePay); }
-QString slrpmtx(TMergeRun& r) { return Words(r.dm, Fixed1(r) + BasicSalary(r) + r.variablePay); }
+QString slrpmtx(TMergeRun& r) { return Words(r, Fixed1(r) + BasicSalary(r) + r.variablePay); }
 QString confij1(TMergeRun& r) { return Money(Fixed1(r)); }
-QString cnfj1tx(TMergeRun& r) { return Words(r.dm, Fixed1(r)); }
+QString cnfj1tx(TMergeRun& r) { return Words(r, Fixed1(r)); }
 QString cnfij1a(TMergeRun& r) { return Money(Rec(r, "ANT_FIJ1")); }
-QString cfj1atx(TMergeRun& r) { return Words(r.dm, Rec(r, "ANT_FIJ1")); }
+QString cfj1atx(TMergeRun& r) { return Words(r, Rec(r, "ANT_FIJ1")); }
 QString confij2(TMergeRun& r) { return Money(Rec(r, "CON_FIJ2")); }
-QString cnfj2tx(TMergeRun& r) { return Words(r.dm, Rec(r, "CON_FIJ2")); }
+QString cnfj2tx(TMergeRun& r) { return Words(r, Rec(r, "CON_FIJ2")); }
 QString confij3(TMergeRun& r) { return Money(Rec(r, "CON_FIJ3")); }
-QString cnfj3tx(TMergeRun& r) { return Words(r.dm, Rec(r, "CON_FIJ3")); }
+QString cnfj3tx(TMergeRun& r) { return Words(r, Rec(r, "CON_FIJ3")); }
 QString subtran(TMergeRun& r) { return Money(Number(r.Field("QryNmParam", "SUB_TRAN"))); }
 
 QString totconf(TMergeRun& r) {
@@ -66,7 +66,7 @@ QString totconf(TMergeRun& r) {
 void ProPago(TMergeRun& r) {
   const QString name = QStringLiteral("<<ProPago");
   if (!r.Present(name)) return;
-  const auto code = ReadCodedMarker(r.text, name);
+  const auto code = ReadCodedMarker(r.Text(), name);
   if (!code) return;
   r.protocolCode = *code;
   r.Replace(CodedMarker(name, *code), QString());
@@ -86,7 +86,7 @@ QString provalc(TMergeRun& r) {
 }
 
 QString pronomc(TMergeRun& r) {
-  return Words(r.dm, r.protocolValueText.isEmpty() ? 0.0 : r.protocolValue);
+  return Words(r, r.protocolValueText.isEmpty() ? 0.0 : r.protocolValue);
 }
 
 void ServerAverage(TMergeRun& r) { r.serverAverage = RoundHalfEven(ServerPayAverage(r)); }

@@ -1,6 +1,7 @@
 #include "merge/MergeText.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace quelvo::merge {
 
@@ -8,44 +9,55 @@ namespace {
 
 bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
+// Whether the placeholder stands at position at of text, its letters in any
+// case: character by character with Qt's case folding (the rule of
+// QString::indexOf with Qt::CaseInsensitive for characters of the basic
+// plane). The first character is compared as it stands: a placeholder opens
+// with an ASCII character other than a letter ("<<...>>"), and no other
+// character folds to it.
+// Two characters alike under Qt's case folding; two ASCII characters fold
+// as A-Z to a-z only, so they are compared without the look-up.
+bool SameFolded(QChar a, QChar b) {
+  if (a == b) return true;
+  if (a.unicode() < 0x80 && b.unicode() < 0x80) {
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    return lower(a.unicode()) == lower(b.unicode());
+  }
+  return a.toCaseFolded() == b.toCaseFolded();
+}
+
+bool StandsAt(const QString& text, const QString& placeholder, qsizetype at) {
+  const qsizetype n = placeholder.size();
+  if (at < 0 || at + n > text.size() || text[at] != placeholder[0]) return false;
+  qsizetype k = 1;
+  while (k < n && SameFolded(text[at + k], placeholder[k])) ++k;
+  return k == n;
+}
+
+// Placeholders that StandsAt compares: an ASCII first character that is no
+// letter, nothing outside the basic plane (those fold as pairs).
+bool JumpSearchable(const QString& placeholder) {
+  const QChar first = placeholder.front();
+  const bool plain = std::none_of(placeholder.begin(), placeholder.end(), [](QChar c) { return c.isSurrogate(); });
+  return plain && first.unicode() < 0x80 && !IsAsciiLetter(first);
+}
+
 // The next occurrence of a placeholder from position from, in any letter
 // case (Qt's case folding, as QString::indexOf with Qt::CaseInsensitive).
 // A placeholder that opens with an ASCII character other than a letter
-// ("<<...>>") can only start where that very character stands, since no
-// other character folds to it: the search jumps from one such character to
-// the next and compares there, instead of folding the whole text.
+// can only start where that very character stands: the search jumps from
+// one such character to the next and compares there, instead of folding the
+// whole text.
 qsizetype FindAnyCase(const QString& text, const QString& placeholder, qsizetype from) {
-  // Characters of the placeholder outside the basic plane fold as pairs:
-  // those go to Qt's own search.
+  if (!JumpSearchable(placeholder)) return text.indexOf(placeholder, from, Qt::CaseInsensitive);
   const QChar first = placeholder.front();
-  const bool plain = std::none_of(placeholder.begin(), placeholder.end(), [](QChar c) { return c.isSurrogate(); });
-  if (!plain || first.unicode() >= 0x80 || IsAsciiLetter(first))
-    return text.indexOf(placeholder, from, Qt::CaseInsensitive);
   const qsizetype n = placeholder.size();
-  for (qsizetype at = text.indexOf(first, from); at >= 0 && at + n <= text.size(); at = text.indexOf(first, at + 1)) {
-    qsizetype k = 1;
-    while (k < n && (text[at + k] == placeholder[k] || text[at + k].toCaseFolded() == placeholder[k].toCaseFolded())) ++k;
-    if (k == n) return at;
-  }
+  for (qsizetype at = text.indexOf(first, from); at >= 0 && at + n <= text.size(); at = text.indexOf(first, at + 1))
+    if (StandsAt(text, placeholder, at)) return at;
   return -1;
 }
 
 }  // namespace
-
-QString ReplaceAll(const QString& text, const QString& placeholder, const QString& value) {
-  if (placeholder.isEmpty()) return text;
-  qsizetype at = FindAnyCase(text, placeholder, 0);
-  if (at < 0) return text;
-  QString result;
-  qsizetype from = 0;
-  for (; at >= 0; at = FindAnyCase(text, placeholder, from)) {
-    result += QStringView(text).mid(from, at - from);
-    result += value;
-    from = at + placeholder.size();
-  }
-  result += QStringView(text).mid(from);
-  return result;
-}
 
 namespace {
 
@@ -67,26 +79,63 @@ bool FollowsControlWord(const QString& text, qsizetype at) {
   return backslashes % 2 == 1;
 }
 
+// The text with the placeholder's occurrences at the given positions (left
+// to right, not overlapping) replaced by value; into rich text with a blank
+// after a control word, as ReplaceAllRtf says.
+QString Spliced(const QString& text, const QVector<qsizetype>& at, qsizetype length, const QString& value, bool rich) {
+  if (at.isEmpty()) return text;
+  QString result;
+  result.reserve(text.size() + at.size() * (value.size() + 1 - length));
+  qsizetype from = 0;
+  for (const qsizetype p : at) {
+    result += QStringView(text).mid(from, p - from);
+    // After a control word the "<" was its delimiter: a blank takes its place.
+    if (rich && FollowsControlWord(text, p)) result += u' ';
+    result += value;
+    from = p + length;
+  }
+  result += QStringView(text).mid(from);
+  return result;
+}
+
+
 }  // namespace
+
+QString ReplaceAll(const QString& text, const QString& placeholder, const QString& value) {
+  if (placeholder.isEmpty()) return text;
+  QVector<qsizetype> at;
+  for (qsizetype p = FindAnyCase(text, placeholder, 0); p >= 0; p = FindAnyCase(text, placeholder, p + placeholder.size()))
+    at << p;
+  return Spliced(text, at, placeholder.size(), value, false);
+}
 
 QString ReplaceAllRtf(const QString& text, const QString& placeholder, const QString& value) {
   if (placeholder.isEmpty()) return text;
-  QString result;
-  qsizetype from = 0;
-  for (qsizetype at = FindAnyCase(text, placeholder, 0); at >= 0; at = FindAnyCase(text, placeholder, from)) {
-    result += QStringView(text).mid(from, at - from);
-    if (FollowsControlWord(text, at)) result += u' ';
-    result += value;
-    from = at + placeholder.size();
-  }
-  if (from == 0) return text;
-  result += QStringView(text).mid(from);
-  return result;
+  QVector<qsizetype> at;
+  for (qsizetype p = FindAnyCase(text, placeholder, 0); p >= 0; p = FindAnyCase(text, placeholder, p + placeholder.size()))
+    at << p;
+  return Spliced(text, at, placeholder.size(), value, true);
 }
 
 bool Contains(const QString& text, const QString& placeholder) {
   return text.contains(placeholder, Qt::CaseSensitive);
 }
+
+namespace {
+
+QChar RaiseAsciiLetter(QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; }
+
+// Whether the placeholder stands at position at, both sides compared with
+// only the letters a-z raised.
+bool StandsAtRaised(const QString& text, const QString& placeholder, qsizetype at) {
+  const qsizetype n = placeholder.size();
+  if (at < 0 || at + n > text.size()) return false;
+  for (qsizetype k = 0; k < n; ++k)
+    if (RaiseAsciiLetter(text[at + k]) != RaiseAsciiLetter(placeholder[k])) return false;
+  return true;
+}
+
+}  // namespace
 
 bool ContainsAnyCase(const QString& text, const QString& placeholder) {
   // Only the letters a-z are raised on both sides, so accented text in the
@@ -94,15 +143,10 @@ bool ContainsAnyCase(const QString& text, const QString& placeholder) {
   // Compared in place, character by character, without a raised copy of
   // the whole text.
   if (placeholder.isEmpty()) return true;
-  auto raise = [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; };
-  const QChar first = raise(placeholder.front());
+  const QChar first = RaiseAsciiLetter(placeholder.front());
   const qsizetype last = text.size() - placeholder.size();
-  for (qsizetype at = 0; at <= last; ++at) {
-    if (raise(text[at]) != first) continue;
-    qsizetype k = 1;
-    while (k < placeholder.size() && raise(text[at + k]) == raise(placeholder[k])) ++k;
-    if (k == placeholder.size()) return true;
-  }
+  for (qsizetype at = 0; at <= last; ++at)
+    if (RaiseAsciiLetter(text[at]) == first && StandsAtRaised(text, placeholder, at)) return true;
   return false;
 }
 
@@ -144,14 +188,128 @@ TTextKind TTextKind::Of(const QString& text) {
   return kind;
 }
 
+namespace {
+
+// The form a value takes in a template of that kind.
+QString InsertedValue(const QString& plainValue, TTextKind kind) {
+  return kind.rich ? richtext::PlainToRtf(plainValue, kind.codepage) : plainValue;
+}
+
+QString InsertedFragment(const QString& fragment, TTextKind kind) {
+  return kind.rich ? richtext::SevenBitRtf(fragment, kind.codepage) : fragment;
+}
+
+}  // namespace
+
 QString ReplaceValue(const QString& text, const QString& placeholder, const QString& plainValue, TTextKind kind) {
   if (!kind.rich) return ReplaceAll(text, placeholder, plainValue);
-  return ReplaceAllRtf(text, placeholder, richtext::PlainToRtf(plainValue, kind.codepage));
+  return ReplaceAllRtf(text, placeholder, InsertedValue(plainValue, kind));
 }
 
 QString ReplaceFragment(const QString& text, const QString& placeholder, const QString& fragment, TTextKind kind) {
   if (!kind.rich) return ReplaceAll(text, placeholder, fragment);
-  return ReplaceAllRtf(text, placeholder, richtext::SevenBitRtf(fragment, kind.codepage));
+  return ReplaceAllRtf(text, placeholder, InsertedFragment(fragment, kind));
+}
+
+// ---- TMergeText ------------------------------------------------------------------
+
+namespace {
+
+bool OpensWithMarks(const QString& placeholder) {
+  return placeholder.size() >= 2 && placeholder[0] == u'<' && placeholder[1] == u'<';
+}
+
+// Positions of "<<" in text[from, to), appended to marks.
+void AddMarks(const QString& text, qsizetype from, qsizetype to, QVector<qsizetype>& marks) {
+  const qsizetype end = std::min(to, text.size() - 1);
+  for (qsizetype p = text.indexOf(u'<', std::max<qsizetype>(from, 0)); p >= 0 && p < end; p = text.indexOf(u'<', p + 1))
+    if (text[p + 1] == u'<') marks << p;
+}
+
+}  // namespace
+
+TMergeText::TMergeText(const QString& text) : mText(text), mKind(TTextKind::Of(text)) { Reindex(); }
+
+void TMergeText::Reindex() {
+  mMarks.clear();
+  AddMarks(mText, 0, mText.size(), mMarks);
+}
+
+bool TMergeText::Contains(const QString& placeholder) const {
+  if (!OpensWithMarks(placeholder)) return merge::Contains(mText, placeholder);
+  const qsizetype n = placeholder.size();
+  for (const qsizetype p : mMarks)
+    if (p + n <= mText.size() && QStringView(mText).mid(p, n) == placeholder) return true;
+  return false;
+}
+
+bool TMergeText::ContainsAnyCase(const QString& placeholder) const {
+  if (!OpensWithMarks(placeholder)) return merge::ContainsAnyCase(mText, placeholder);
+  for (const qsizetype p : mMarks)
+    if (StandsAtRaised(mText, placeholder, p)) return true;
+  return false;
+}
+
+QVector<qsizetype> TMergeText::Occurrences(const QString& placeholder) const {
+  QVector<qsizetype> at;
+  qsizetype from = 0;
+  for (const qsizetype p : mMarks)
+    if (p >= from && StandsAt(mText, placeholder, p)) {
+      at << p;
+      from = p + placeholder.size();
+    }
+  return at;
+}
+
+void TMergeText::ReplaceValue(const QString& placeholder, const QString& plainValue) {
+  Replace(placeholder, [&] { return InsertedValue(plainValue, mKind); });
+}
+
+void TMergeText::ReplaceFragment(const QString& placeholder, const QString& fragment) {
+  Replace(placeholder, [&] { return InsertedFragment(fragment, mKind); });
+}
+
+void TMergeText::Replace(const QString& placeholder, const std::function<QString()>& inserted) {
+  if (placeholder.isEmpty()) return;
+  if (!OpensWithMarks(placeholder) || !JumpSearchable(placeholder)) {
+    // Not a placeholder of the templates' form: the text's own search.
+    const QString value = inserted();
+    mText = mKind.rich ? ReplaceAllRtf(mText, placeholder, value) : ReplaceAll(mText, placeholder, value);
+    Reindex();
+    return;
+  }
+  const QVector<qsizetype> at = Occurrences(placeholder);
+  if (at.isEmpty()) return;
+  const QString value = inserted();
+  const QString next = Spliced(mText, at, placeholder.size(), value, mKind.rich);
+  // The marks move with the text: those before and after each occurrence
+  // are shifted, those the occurrence covered go, and the seams (the
+  // character before the occurrence, the inserted value, its last
+  // character and the next one) are searched again in the new text.
+  QVector<qsizetype> marks;
+  marks.reserve(mMarks.size());
+  const qsizetype n = placeholder.size();
+  qsizetype shift = 0;  // how far the old text after the last occurrence has moved
+  int k = 0;
+  for (const qsizetype a : at) {
+    // Marks wholly before the occurrence (and after the previous one).
+    for (; k < mMarks.size() && mMarks[k] + 1 < a; ++k) marks << mMarks[k] + shift;
+    for (; k < mMarks.size() && mMarks[k] < a + n; ++k) {}  // covered by the occurrence or its seam
+    const qsizetype start = a + shift;  // where the inserted text begins in the new text
+    const qsizetype blank = mKind.rich && FollowsControlWord(mText, a) ? 1 : 0;
+    const qsizetype insertedEnd = start + blank + value.size();
+    // The seams: from the character before the occurrence to the last
+    // inserted character (a mark there spans into the text after).
+    QVector<qsizetype> seam;
+    AddMarks(next, start - 1, insertedEnd, seam);
+    // The marks wholly before may end with the one at start - 1 found again.
+    for (const qsizetype p : seam)
+      if (marks.isEmpty() || p > marks.back()) marks << p;
+    shift += blank + value.size() - n;
+  }
+  for (; k < mMarks.size(); ++k) marks << mMarks[k] + shift;
+  mText = next;
+  mMarks = std::move(marks);
 }
 
 }  // namespace quelvo::merge

@@ -3,6 +3,8 @@
 // how a coded marker ("<<docadic 15>>") is read, and how a value is made safe
 // for the rich-text source it is inserted into.
 #include <QString>
+#include <QVector>
+#include <functional>
 #include <optional>
 
 #include "richtext/RtfEscape.h"
@@ -75,6 +77,36 @@ inline QString ReplaceValue(const QString& text, const QString& placeholder, con
 inline QString ReplaceFragment(const QString& text, const QString& placeholder, const QString& fragment) {
   return ReplaceFragment(text, placeholder, fragment, TTextKind::Of(text));
 }
+
+// A template text being merged, with an index of where "<<" stands in it,
+// so that the presence tests and replacements of the merge's placeholders
+// compare only there instead of searching the whole text at every step.
+// Each operation means exactly what the free functions above mean on the
+// current text (Contains, ContainsAnyCase, ReplaceValue, ReplaceFragment
+// with the kind of the text it was made from): a value inserted by one
+// replacement is found by later ones, never by the same one. The index
+// follows each replacement (positions after it shift, the inserted text and
+// its seams are searched again).
+class TMergeText {
+ public:
+  explicit TMergeText(const QString& text);
+  const QString& Text() const { return mText; }
+  TTextKind Kind() const { return mKind; }
+  bool Contains(const QString& placeholder) const;
+  bool ContainsAnyCase(const QString& placeholder) const;
+  void ReplaceValue(const QString& placeholder, const QString& plainValue);
+  void ReplaceFragment(const QString& placeholder, const QString& fragment);
+
+ private:
+  // inserted gives the text to insert; asked only when the placeholder occurs.
+  void Replace(const QString& placeholder, const std::function<QString()>& inserted);
+  QVector<qsizetype> Occurrences(const QString& placeholder) const;
+  void Reindex();
+
+  QString mText;
+  TTextKind mKind;
+  QVector<qsizetype> mMarks;  // positions of "<<", ascending
+};
 
 // A plain value made safe for a rich-text source (see richtext/RtfEscape.h).
 using richtext::EscapeRtf;

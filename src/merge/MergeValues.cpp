@@ -21,13 +21,11 @@ QString GroupedWholeNumber(double v) { return FormatFloat(QStringLiteral("#,##0"
 QString FormatNumber(const QString& mask, double v) { return FormatFloat(mask, v); }
 QString Money(double v) { return FormatMoney(v); }
 
-QString Words(TDtmNmRpcon& dm, double v) {
-  TMergeRun r(dm, QString());
-  SClientDataSet& scratch = r.Q("QryTemporal");
-  TConsultaMonto read = [&scratch](const QString& statement) -> TLectorCampo {
-    scratch.Close();
-    scratch.SetCommandText(statement);
-    scratch.Open();
+QString Words(TMergeRun& r, double v) {
+  // The wording reads the company's currency words with one statement per
+  // amount; within one merge the statement is read once and served again.
+  TConsultaMonto read = [&r](const QString& statement) -> TLectorCampo {
+    SClientDataSet& scratch = r.ReadStatement("QryTemporal", statement);
     return [&scratch](const QString& field) -> Variant {
       if (scratch.IsEmpty()) return VarNull();
       return MergeValue(*scratch.FieldByName(field));

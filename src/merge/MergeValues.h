@@ -14,6 +14,8 @@ class TField;
 
 namespace merge {
 
+class TMergeRun;
+
 // The text of a field value: a date as the short date (with the time when it
 // is not midnight), a number in general form, a null as empty text; texts as
 // stored (fixed-width columns keep their trailing blanks).
@@ -36,7 +38,7 @@ QString FormatNumber(const QString& mask, double v);
 // The locale's currency symbol and v with the mask " #,##0".
 QString Money(double v);
 // The amount in words with the company's currency words.
-QString Words(TDtmNmRpcon& dm, double v);
+QString Words(TMergeRun& r, double v);
 // The amount in words with the default currency words.
 QString Words0(double v);
 

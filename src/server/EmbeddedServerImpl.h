@@ -26,6 +26,8 @@ class TEmbeddedServer final : public IAppServer {
   Variant BuscarFechaServidor() override;
   Variant EjecutarPNmDiasTrabajados(const Variant& input, Variant& output, QString& error) override;
   qint64 RoundTrips() const override { return mRoundTrips; }
+  void BeginReads() override { mSession->BeginReads(); }
+  void EndReads() override { mSession->EndReads(); }
 
   TSqlSession& Session() { return *mSession; }
   const TFileStore& FileStore() const { return mFileStore; }

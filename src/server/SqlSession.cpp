@@ -277,12 +277,14 @@ TSqlSession::TSqlSession(const TServerSettings& settings) {
 
 void TSqlSession::UseWriteAheadLog() {
   if (mBackend != TSqlBackend::Sqlite) return;
+  EndReadTransaction();
   QSqlQuery q(mDb);
   if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
     Fail(q.lastError(), QStringLiteral("No se pudo preparar la base de datos: "));
 }
 
 TSqlSession::~TSqlSession() {
+  EndReadTransaction();
   mParked.clear();
   DropPreparedQueries();
   if (mDb.isOpen()) mDb.close();
@@ -489,9 +491,69 @@ void TSqlSession::CheckReadsOnly(const QString& translatedSql) const {
   }
 }
 
-TServerResult TSqlSession::Select(const QString& sql, const TServerParams& params) { return Run(sql, params, nullptr); }
+void TSqlSession::BeginReads() { ++mReadDepth; }
+
+void TSqlSession::EndReads() {
+  if (mReadDepth == 0) return;
+  if (--mReadDepth == 0) EndReadTransaction();
+}
+
+void TSqlSession::EnsureReadTransaction(const TReadLimits* limits) {
+  if (mReadDepth == 0 || mInTransaction) return;
+  const int timeoutMs = limits ? limits->timeoutMs : 0;
+  if (!mInReadTransaction) {
+    QSqlQuery begin(mDb);
+    // SQLite: deferred, the first read takes the lock and its state of the
+    // data to the end; PostgreSQL: one snapshot for the whole batch.
+    const QString head = mBackend == TSqlBackend::Sqlite
+                             ? QStringLiteral("BEGIN")
+                             : QStringLiteral("BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    if (!begin.exec(head)) Fail(begin.lastError(), QStringLiteral("No se pudo iniciar la consulta: "));
+    mInReadTransaction = true;
+    mReadTimeoutMs = 0;
+  }
+  // PostgreSQL bounds each statement by the transaction's setting: the
+  // bound of this statement (none for the server's own reads).
+  if (mBackend == TSqlBackend::Postgres && timeoutMs != mReadTimeoutMs) {
+    QSqlQuery set(mDb);
+    if (!set.exec(QStringLiteral("SET LOCAL statement_timeout = %1").arg(timeoutMs))) {
+      const QSqlError e = set.lastError();
+      EndReadTransaction();
+      Fail(e, QStringLiteral("No se pudo iniciar la consulta: "));
+    }
+    mReadTimeoutMs = timeoutMs;
+  }
+}
+
+void TSqlSession::EndReadTransaction() {
+  if (!mInReadTransaction) return;
+  mInReadTransaction = false;
+  // Nothing was written: ending it only gives the lock back. The kept
+  // statements are reset already (ReturnQuery), so none holds it.
+  QSqlQuery end(mDb);
+  end.exec(mBackend == TSqlBackend::Sqlite ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+  mParked.clear();
+}
+
+TServerResult TSqlSession::Select(const QString& sql, const TServerParams& params) {
+  if (mReadDepth == 0 || mInTransaction) return Run(sql, params, nullptr);
+  return RunInReadTransaction(sql, params, nullptr);
+}
+
+TServerResult TSqlSession::RunInReadTransaction(const QString& sql, const TServerParams& params,
+                                                const TReadLimits* limits) {
+  EnsureReadTransaction(limits);
+  try {
+    return Run(sql, params, limits);
+  } catch (...) {
+    // A failure spoils a PostgreSQL transaction: the next read begins another.
+    if (mBackend == TSqlBackend::Postgres) EndReadTransaction();
+    throw;
+  }
+}
 
 TServerResult TSqlSession::SelectReadOnly(const QString& sql, const TServerParams& params, const TReadLimits& limits) {
+  if (mReadDepth > 0 && !mInTransaction) return RunInReadTransaction(sql, params, &limits);
   if (mBackend == TSqlBackend::Sqlite) return Run(sql, params, &limits);
   if (mInTransaction) throw EServerError(QStringLiteral("Una consulta de solo lectura no puede correr dentro de una transacción"));
   // PostgreSQL: the statement runs prepared (the server takes one statement
@@ -533,7 +595,7 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
     TSqlSession& session;
     std::unique_ptr<TCachedQuery>& query;
     ~TParkOnFailure() {
-      if (query && session.mBackend == TSqlBackend::Postgres && session.mInTransaction)
+      if (query && session.mBackend == TSqlBackend::Postgres && (session.mInTransaction || session.mInReadTransaction))
         session.mParked.push_back(std::move(query));
     }
   } park{*this, cached};
@@ -683,6 +745,7 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
 }
 
 int TSqlSession::Execute(const QString& sql, const TServerParams& params) {
+  EndReadTransaction();
   const TParsedStatement parsed = Translated(sql);
   const bool schema = ChangesSchema(parsed.sql);
   if (schema) DropPreparedQueries();
@@ -699,6 +762,7 @@ int TSqlSession::Execute(const QString& sql, const TServerParams& params) {
 }
 
 int TSqlSession::ExecutePositional(const QString& sql, const QVariantList& values) {
+  EndReadTransaction();
   const TParsedStatement parsed = ParseNamedParameters(sql);
   if (values.size() < parsed.names.size())
     throw EServerError(QStringLiteral("La sentencia espera %1 valores y se recibieron %2")
@@ -769,6 +833,7 @@ QStringList SplitScript(const QString& script) {
 }  // namespace
 
 void TSqlSession::RunScript(const QString& script) {
+  EndReadTransaction();
   DropPreparedQueries();
   QSqlDatabase db = QSqlDatabase::database(mConnection);
   for (const QString& statement : SplitScript(script)) {
@@ -800,6 +865,7 @@ bool TSqlSession::TableExists(const QString& table) {
 }
 
 void TSqlSession::Begin() {
+  EndReadTransaction();
   QSqlDatabase db = QSqlDatabase::database(mConnection);
   if (!db.transaction()) Fail(db.lastError(), QStringLiteral("No se pudo iniciar la transacción: "));
   mInTransaction = true;

@@ -79,6 +79,18 @@ class TSqlSession {
   void Commit();
   void Rollback();
 
+  // A batch of reads (one contract's load and merge): from BeginReads to
+  // the matching EndReads (calls nest) every Select and SelectReadOnly runs
+  // in one read transaction, begun at the first of them, so the database
+  // takes its lock and checks its file once instead of at every statement,
+  // and the batch reads one state of the data. A statement that writes, a
+  // transaction or a script first ends the read transaction (the next read
+  // begins another); so does a failed read on PostgreSQL, whose transaction
+  // a failure spoils.
+  void BeginReads();
+  void EndReads();
+  bool InReadTransaction() const { return mInReadTransaction; }
+
   // Column types known from the schema, by upper-case column name (kept only
   // where every table that has the column declares it alike).
   void SetSchemaColumns(const QHash<QString, TColumnType>& columns) {
@@ -104,15 +116,23 @@ class TSqlSession {
   void DropPreparedQueries();
   void Bind(class QSqlQuery& q, const TParsedStatement& parsed, const TServerParams& params);
   TServerResult Run(const QString& sql, const TServerParams& params, const TReadLimits* limits);
+  TServerResult RunInReadTransaction(const QString& sql, const TServerParams& params, const TReadLimits* limits);
   TServerResult RunReadOnly(const QString& sql, const TServerParams& params, const TReadLimits& limits);
   // Refuses a text of several statements before it is prepared for use;
   // on SQLite also one that writes or returns no rows (PostgreSQL refuses
   // those in its read-only transaction).
   void CheckReadsOnly(const QString& translatedSql) const;
   [[noreturn]] void Fail(const class QSqlError& e, const QString& context) const;
+  // Inside a batch of reads, begins its read transaction when none is open.
+  void EnsureReadTransaction(const TReadLimits* limits);
+  // Ends the batch's read transaction, if one is open.
+  void EndReadTransaction();
 
   QString mConnection;
   bool mInTransaction = false;
+  int mReadDepth = 0;               // nesting of BeginReads
+  bool mInReadTransaction = false;  // the batch's read transaction is open
+  int mReadTimeoutMs = 0;           // PostgreSQL: the statement bound set in it
   QSqlDatabase mDb;
   TSqlBackend mBackend = TSqlBackend::Sqlite;
   QHash<QString, TColumnType> mSchemaColumns;

@@ -35,6 +35,8 @@ class TForwardingServer : public IAppServer {
     return mInner->EjecutarPNmDiasTrabajados(input, output, error);
   }
   qint64 RoundTrips() const override { return mInner->RoundTrips(); }
+  void BeginReads() override { mInner->BeginReads(); }
+  void EndReads() override { mInner->EndReads(); }
 
  protected:
   IAppServer* Inner() const { return mInner; }

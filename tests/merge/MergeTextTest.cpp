@@ -115,3 +115,48 @@ TEST(MergeText, ValueAfterAControlWordCannotJoinIt) {
   for (const Case& c : cases)
     EXPECT_EQ(ReplaceAllRtf(c.text, "<<x>>", c.value), QString::fromUtf8(c.expected)) << c.text;
 }
+
+// The indexed text of a merge answers and replaces exactly as the free
+// functions do on the whole text, step after step: values that hold "<" or
+// "<<" (found by later steps only), occurrences side by side, seams that
+// form a new placeholder, control words before a placeholder, letters in
+// other cases. Every text and step sequence of pieces of placeholders and control words is tried
+// against the plain functions.
+TEST(MergeText, IndexedTextMeansWhatTheFreeFunctionsMean) {
+  const QString placeholders[] = {"<<x>>", "<<xy>>", "<<X>>", "<<x", "<<", "<x>", "<<ñ>>"};
+  const QString values[] = {"", "<", "<<", "<<x>>", "x>>", "A", "\\b", "ñ", "<<xy>", "y>>"};
+  const QString pieces[] = {"<<x>>", "<<X>>", "<<xy>>", "<<", "<", ">", "x", "y", "\\b", " ", "ñ", "<<Ñ>>",
+                            QString(QChar(0x212A))};
+  quint32 seed = 12345;
+  int changes = 0;
+  auto next = [&seed](quint32 n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    QString text = round % 3 == 0 ? QStringLiteral("{\\rtf1 ") : QString();
+    const int length = int(next(10));
+    for (int i = 0; i < length; ++i) text += pieces[next(std::size(pieces))];
+    const TTextKind kind = TTextKind::Of(text);
+    TMergeText indexed(text);
+    QString plain = text;
+    for (int step = 0; step < 8; ++step) {
+      const QString& ph = placeholders[next(std::size(placeholders))];
+      const QString& value = values[next(std::size(values))];
+      ASSERT_EQ(indexed.Contains(ph), Contains(plain, ph)) << plain.toStdString() << " " << ph.toStdString();
+      ASSERT_EQ(indexed.ContainsAnyCase(ph), ContainsAnyCase(plain, ph)) << plain.toStdString();
+      const QString before = plain;
+      if (next(2) == 0) {
+        plain = ReplaceValue(plain, ph, value, kind);
+        indexed.ReplaceValue(ph, value);
+      } else {
+        plain = ReplaceFragment(plain, ph, value, kind);
+        indexed.ReplaceFragment(ph, value);
+      }
+      changes += plain != before;
+      ASSERT_EQ(indexed.Text(), plain) << text.toStdString() << " | " << ph.toStdString() << " -> "
+                                       << value.toStdString();
+    }
+  }
+  EXPECT_GT(changes, 3000);  // the sequences replace something, not only look
+}
