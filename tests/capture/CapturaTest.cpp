@@ -14,6 +14,7 @@
 #include "common/ForwardingServer.h"
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
+#include "TestDatabase.h"
 #include "server/EmbeddedServer.h"
 
 using namespace quelvo;
@@ -38,13 +39,7 @@ const QString kSinWhere = "SELECT COD_TREP, NOM_TREP FROM NM_PACNT";
 class CapturaTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const QString dir = test::NewTempDir("captura-demo");
-    TServerSettings s;
-    s.databasePath = dir + "/demo.sqlite";
-    s.fileStoreRoot = dir + "/Archivos";
-    s.outboxDir = dir + "/Salida";
-    s.createDemoData = true;
-    sServer = CreateEmbeddedServer(s).release();
+    sServer = CreateEmbeddedServer(test::FreshServerSettings(test::NewTempDir("captura-demo"), true)).release();
   }
   static void TearDownTestSuite() {
     delete sServer;

@@ -28,6 +28,7 @@
 #include "process/TpvProcesoLocal.h"
 #include "screen/UMensaje.h"
 #include "screen/UNmRpcon.h"
+#include "TestDatabase.h"
 #include "server/EmbeddedServer.h"
 #include "util/DateTime.h"
 #include "util/Paths.h"
@@ -60,13 +61,7 @@ struct TMensajeFinal {
 class MailRunScreenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const QString dir = test::NewTempDir("correo-pantalla");
-    TServerSettings s;
-    s.databasePath = dir + "/demo.sqlite";
-    s.fileStoreRoot = dir + "/Archivos";
-    s.outboxDir = dir + "/Salida";
-    s.createDemoData = true;
-    sServer = CreateEmbeddedServer(s).release();
+    sServer = CreateEmbeddedServer(test::FreshServerSettings(test::NewTempDir("correo-pantalla"), true)).release();
     merge::SetMergeClock([] { return EncodeDateTime(2026, 11, 20, 9, 15, 0); });
   }
   static void TearDownTestSuite() {

@@ -27,6 +27,7 @@
 #include "screen/UCertDir.h"
 #include "screen/UMensaje.h"
 #include "screen/UNmRpcon.h"
+#include "TestDatabase.h"
 #include "server/EmbeddedServer.h"
 #include "util/DateTime.h"
 
@@ -38,13 +39,7 @@ namespace {
 class ScreenTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const QString dir = test::NewTempDir("pantalla-demo");
-    TServerSettings s;
-    s.databasePath = dir + "/demo.sqlite";
-    s.fileStoreRoot = dir + "/Archivos";
-    s.outboxDir = dir + "/Salida";
-    s.createDemoData = true;
-    sServer = CreateEmbeddedServer(s).release();
+    sServer = CreateEmbeddedServer(test::FreshServerSettings(test::NewTempDir("pantalla-demo"), true)).release();
     merge::SetMergeClock([] { return EncodeDateTime(2026, 11, 20, 9, 15, 0); });
   }
   static void TearDownTestSuite() {
