@@ -59,7 +59,14 @@ void WriteWorkFile(const QString& path, const QByteArray& bytes) {
 QString PasoProcesador(const QString& body, const QString& folder) {
   TWorkFiles files(folder);
   WriteWorkFile(files.reporte, body.toUtf8());
-  richtext::NormalizeRtfFile(files.reporte, files.reporteAux);
+  // The normaliser opens the first work file and saves the second, as the
+  // word processor would; both are work files, so neither is synced.
+  {
+    QFile r(files.reporte);
+    if (!r.open(QIODevice::ReadOnly))
+      throw EFileError(QStringLiteral("No se puede abrir el archivo %1: %2").arg(files.reporte, r.errorString()));
+    WriteWorkFile(files.reporteAux, richtext::NormalizeRtf(r.readAll()));
+  }
   QFile in(files.reporteAux);
   if (!in.open(QIODevice::ReadOnly))
     throw EFileError(QStringLiteral("No se puede abrir el archivo %1: %2").arg(files.reporteAux, in.errorString()));
