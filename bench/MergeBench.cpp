@@ -9,6 +9,9 @@
 // machine only the ratio of the two means something.
 //
 //   bench_merge [benchmark options]
+//   QUELVO_BENCH_CALLGRIND=N valgrind --tool=callgrind --toggle-collect='*MeasuredMerges*' bench_merge
+//     one warm-up merge, then N merges in MeasuredMerges: the instructions of
+//     N warm merges, nothing else counted.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -169,6 +172,11 @@ void BM_MergeFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeFloor)->Unit(benchmark::kMillisecond);
 
+// Kept out of line so that callgrind can count exactly these merges.
+[[gnu::noinline]] void MeasuredMerges(TBenchMerge& fixture, int count) {
+  for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(CuerpoReporte(*fixture.dm, fixture.text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +186,11 @@ int main(int argc, char** argv) {
   qputenv("QUELVO_HOME", home.path().toUtf8());
   QApplication app(argc, argv);
   quelvo::InstallSessionServer();
+  if (const int merges = qEnvironmentVariableIntValue("QUELVO_BENCH_CALLGRIND"); merges > 0) {
+    CuerpoReporte(*Fixture().dm, Fixture().text);
+    MeasuredMerges(Fixture(), merges);
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

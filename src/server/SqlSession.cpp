@@ -19,9 +19,30 @@
 
 namespace quelvo {
 
+// Written from the day count's own fields: a date text is clock time as
+// stored, never passed through the local time zone (whose rules would shift
+// a time that a daylight-saving change skips, and cost a zone look-up per
+// value).
 QString CanonicalDateText(double days) {
-  const QDateTime dt = ToQDateTime(days);
-  return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  const TDateTimeParts p = DecodeDateTime(days);
+  if (p.year < 1 || p.year > 9999) return QDate(p.year, p.month, p.day).toString(QStringLiteral("yyyy-MM-dd")) + ' ' +
+                                          QTime(p.hour, p.minute, p.second).toString(QStringLiteral("HH:mm:ss"));
+  char16_t out[19];
+  auto put = [&out](int at, int value, int width) {
+    for (int k = width - 1; k >= 0; --k, value /= 10) out[at + k] = char16_t(u'0' + value % 10);
+  };
+  put(0, p.year, 4);
+  out[4] = u'-';
+  put(5, p.month, 2);
+  out[7] = u'-';
+  put(8, p.day, 2);
+  out[10] = u' ';
+  put(11, p.hour, 2);
+  out[13] = u':';
+  put(14, p.minute, 2);
+  out[16] = u':';
+  put(17, p.second, 2);
+  return QString(reinterpret_cast<const QChar*>(out), 19);
 }
 
 namespace {
@@ -81,7 +102,11 @@ bool ParseDateText(const QString& text, double& days) {
   if (!d.isValid()) return false;
   const QTime tm(hour, minute, second, std::min(msec, 999));
   if (!tm.isValid()) return false;
-  days = FromQDateTime(QDateTime(d, tm));
+  // The day count straight from the date and the time of day (no local
+  // time conversion: see CanonicalDateText).
+  const double whole = FromQDate(d);
+  const double fraction = tm.msecsSinceStartOfDay() / kMSecsPerDay;
+  days = whole >= 0 ? whole + fraction : whole - fraction;
   return true;
 }
 
@@ -334,6 +359,8 @@ void TSqlSession::ReturnQuery(std::unique_ptr<TCachedQuery> cached) {
 void TSqlSession::DropPreparedQueries() {
   mQueryIndex.clear();
   mQueries.clear();
+  // The verdicts go with the plans: after a schema change a text is checked again.
+  mReadOnlyChecked.clear();
 }
 
 void TSqlSession::Fail(const QSqlError& e, const QString& context) const {
