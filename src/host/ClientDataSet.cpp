@@ -138,7 +138,7 @@ void TParam::SetAsDateTime(double days) {
 
 TParam* TParams::FindParam(const QString& name) {
   for (auto& p : mItems)
-    if (p->mName.compare(name, Qt::CaseInsensitive) == 0) return p.get();
+    if (p->mName.size() == name.size() && p->mName.compare(name, Qt::CaseInsensitive) == 0) return p.get();
   return nullptr;
 }
 const TParam* TParams::FindParam(const QString& name) const {
