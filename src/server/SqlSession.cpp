@@ -299,6 +299,11 @@ TSqlSession::TSqlSession(const TServerSettings& settings) {
   QSqlQuery q(db);
   if (!pg) {
     q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // Pages read through a memory map and a larger page cache: a company of
+    // many contracts keeps its indexes' working set without a read call per
+    // page.
+    q.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    q.exec(QStringLiteral("PRAGMA cache_size = -32768"));
   } else {
     q.exec(QStringLiteral("SET client_min_messages = warning"));
   }
