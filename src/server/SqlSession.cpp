@@ -546,12 +546,8 @@ void TSqlSession::BindEach(const TParsedStatement& parsed, const TServerParams& 
   for (int position = 0; position < parsed.occurrences.size(); ++position) {
     const QString& name = parsed.occurrences[position];
     const TServerParam* found = nullptr;
-    // The lengths first: most names differ in length, and the comparison
-    // without regard to case is dear.
     for (const TServerParam& p : params)
-      if ((p.name.size() == name.size() && p.name.compare(name, Qt::CaseInsensitive) == 0) ||
-          (p.name.size() == name.size() + 1 && p.name.startsWith(':') &&
-           QStringView(p.name).mid(1).compare(name, Qt::CaseInsensitive) == 0))
+      if (SameName(p.name, name) || (p.name.startsWith(':') && SameName(QStringView(p.name).mid(1), name)))
         found = &p;
     if (!found) throw EServerError(QStringLiteral("No se ha asignado el parámetro %1").arg(name));
     QVariant value;
