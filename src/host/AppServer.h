@@ -25,6 +25,21 @@ class EServerError : public std::runtime_error {
   QString mMessage;
 };
 
+// Whether two names (fields, parameters) are alike without regard to case,
+// exactly as QString::compare with Qt::CaseInsensitive says. Names are
+// nearly always ASCII, where only A-Z and a-z fold together; any other
+// character (some fold to ASCII letters) takes Qt's full comparison.
+inline bool SameName(QStringView a, QStringView b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    const char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (x == y) continue;
+    if ((x | 0x20) != (y | 0x20) || (x | 0x20) < u'a' || (x | 0x20) > u'z') return false;
+  }
+  return true;
+}
+
 // Column types of a result set, as the client datasets know them.
 enum class TFieldType {
   ftSmallint,  // int16
@@ -53,7 +68,7 @@ struct TServerResult {
   QVector<QVector<Variant>> rows;
   int FieldIndex(const QString& name) const {  // case-insensitive, -1 when absent
     for (int i = 0; i < fields.size(); ++i)
-      if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+      if (SameName(fields[i].name, name)) return i;
     return -1;
   }
 };

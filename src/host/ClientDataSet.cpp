@@ -71,7 +71,7 @@ QStringList ParseStatementParams(const QString& s) {
         const QString name = s.mid(i + 1, j - i - 1);
         bool known = false;
         for (const QString& k : names)
-          if (k.compare(name, Qt::CaseInsensitive) == 0) known = true;
+          if (SameName(k, name)) known = true;
         if (!known) names << name;
       }
       i = j - 1;
@@ -138,7 +138,7 @@ void TParam::SetAsDateTime(double days) {
 
 TParam* TParams::FindParam(const QString& name) {
   for (auto& p : mItems)
-    if (p->mName.compare(name, Qt::CaseInsensitive) == 0) return p.get();
+    if (SameName(p->mName, name)) return p.get();
   return nullptr;
 }
 const TParam* TParams::FindParam(const QString& name) const {
@@ -171,7 +171,7 @@ void TParams::Rebuild(const QStringList& names) {
   for (const QString& name : names) {
     std::unique_ptr<TParam> found;
     for (auto& p : mItems)
-      if (p && p->mName.compare(name, Qt::CaseInsensitive) == 0) found = std::move(p);
+      if (p && SameName(p->mName, name)) found = std::move(p);
     if (!found) {
       found = std::make_unique<TParam>();
       found->mName = name;
@@ -630,7 +630,7 @@ void SClientDataSet::OpenWithResult(const TServerResult& result) {
     // a reopen leaves the callers' field references valid.
     bool same = mFieldsFromData && int(mFields.size()) == result.fields.size();
     for (int i = 0; same && i < result.fields.size(); ++i)
-      same = mFields[size_t(i)]->mName.compare(result.fields[i].name, Qt::CaseInsensitive) == 0 &&
+      same = SameName(mFields[size_t(i)]->mName, result.fields[i].name) &&
              mFields[size_t(i)]->mType == result.fields[i].type && mFields[size_t(i)]->mSize == result.fields[i].size;
     if (!same) {
       mFields.clear();

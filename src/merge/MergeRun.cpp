@@ -41,7 +41,7 @@ Variant MergeValue(const TField& f) {
 Variant TLookupRow::Value(const QString& name) const {
   if (!found) return Variant();
   for (int i = 0; i < names.size(); ++i)
-    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return values[i];
+    if (SameName(names[i], name)) return values[i];
   return Variant();
 }
 

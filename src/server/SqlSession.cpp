@@ -14,14 +14,36 @@
 #include <QSqlResult>
 #include <QUuid>
 #include <cmath>
+#include <optional>
 
 #include "util/DateTime.h"
 
 namespace quelvo {
 
+// Written from the day count's own fields: a date text is clock time as
+// stored, never passed through the local time zone (whose rules would shift
+// a time that a daylight-saving change skips, and cost a zone look-up per
+// value).
 QString CanonicalDateText(double days) {
-  const QDateTime dt = ToQDateTime(days);
-  return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  const TDateTimeParts p = DecodeDateTime(days);
+  if (p.year < 1 || p.year > 9999) return QDate(p.year, p.month, p.day).toString(QStringLiteral("yyyy-MM-dd")) + ' ' +
+                                          QTime(p.hour, p.minute, p.second).toString(QStringLiteral("HH:mm:ss"));
+  char16_t out[19];
+  auto put = [&out](int at, int value, int width) {
+    for (int k = width - 1; k >= 0; --k, value /= 10) out[at + k] = char16_t(u'0' + value % 10);
+  };
+  put(0, p.year, 4);
+  out[4] = u'-';
+  put(5, p.month, 2);
+  out[7] = u'-';
+  put(8, p.day, 2);
+  out[10] = u' ';
+  put(11, p.hour, 2);
+  out[13] = u':';
+  put(14, p.minute, 2);
+  out[16] = u':';
+  put(17, p.second, 2);
+  return QString(reinterpret_cast<const QChar*>(out), 19);
 }
 
 namespace {
@@ -81,7 +103,11 @@ bool ParseDateText(const QString& text, double& days) {
   if (!d.isValid()) return false;
   const QTime tm(hour, minute, second, std::min(msec, 999));
   if (!tm.isValid()) return false;
-  days = FromQDateTime(QDateTime(d, tm));
+  // The day count straight from the date and the time of day (no local
+  // time conversion: see CanonicalDateText).
+  const double whole = FromQDate(d);
+  const double fraction = tm.msecsSinceStartOfDay() / kMSecsPerDay;
+  days = whole >= 0 ? whole + fraction : whole - fraction;
   return true;
 }
 
@@ -124,14 +150,6 @@ TColumnType ColumnTypeFromPgOid(int oid, int length) {
     case 1082: case 1114: case 1184: return {TFieldType::ftDateTime, 0};
     default: return {TFieldType::ftString, length > 0 ? length : 0};
   }
-}
-
-sqlite3_stmt* SqliteStatement(const QSqlQuery& q) {
-  const QSqlResult* r = q.result();
-  if (!r) return nullptr;
-  const QVariant h = r->handle();
-  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return nullptr;
-  return *static_cast<sqlite3_stmt* const*>(h.constData());
 }
 
 sqlite3* SqliteHandle(const QSqlDatabase& db) {
@@ -225,10 +243,22 @@ bool ChangesSchema(const QString& sql) {
 
 // A prepared query with the description of its result columns, worked out on
 // its first run (names, and the types the declarations or the schema give).
+// On SQLite the statement is SQLite's own, stepped directly: its rows are
+// read without Qt's per-cell records and variants (a merge reads a few
+// hundred cells through some forty statements, and the layers around each
+// cell cost more than reading it); PostgreSQL keeps Qt's query.
 struct TSqlSession::TCachedQuery {
-  explicit TCachedQuery(const QSqlDatabase& db, const QString& sql) : key(sql), query(db) {}
+  TCachedQuery(const QSqlDatabase& db, const QString& sql, bool direct) : key(sql) {
+    if (!direct) query.emplace(db);
+  }
+  ~TCachedQuery() {
+    if (stmt) sqlite3_finalize(stmt);
+  }
+  TCachedQuery(const TCachedQuery&) = delete;
+  TCachedQuery& operator=(const TCachedQuery&) = delete;
   QString key;
-  QSqlQuery query;
+  std::optional<QSqlQuery> query;
+  sqlite3_stmt* stmt = nullptr;
   bool described = false;
   QVector<TServerField> fields;
   QVector<bool> decided;
@@ -269,6 +299,11 @@ TSqlSession::TSqlSession(const TServerSettings& settings) {
   QSqlQuery q(db);
   if (!pg) {
     q.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // Pages read through a memory map and a larger page cache: a company of
+    // many contracts keeps its indexes' working set without a read call per
+    // page.
+    q.exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+    q.exec(QStringLiteral("PRAGMA cache_size = -32768"));
   } else {
     q.exec(QStringLiteral("SET client_min_messages = warning"));
   }
@@ -313,15 +348,30 @@ std::unique_ptr<TSqlSession::TCachedQuery> TSqlSession::TakeQuery(const QString&
     mQueryIndex.erase(found);
     return cached;
   }
-  auto cached = std::make_unique<TCachedQuery>(mDb, translatedSql);
-  cached->query.setForwardOnly(true);
-  if (!cached->query.prepare(translatedSql)) Fail(cached->query.lastError(), QString());
+  const bool direct = mBackend == TSqlBackend::Sqlite;
+  auto cached = std::make_unique<TCachedQuery>(mDb, translatedSql, direct);
+  if (direct) {
+    sqlite3* db = SqliteHandle(mDb);
+    if (!db) throw EServerError(QStringLiteral("No se pudo preparar la consulta: falta la conexión SQLite"));
+    const int rc = sqlite3_prepare16_v3(db, translatedSql.constData(), int(translatedSql.size() * sizeof(QChar)),
+                                        SQLITE_PREPARE_PERSISTENT, &cached->stmt, nullptr);
+    if (rc != SQLITE_OK) FailSqlite(rc, QString());
+    if (!cached->stmt) throw EServerError(QStringLiteral("La consulta está vacía"));
+    return cached;
+  }
+  cached->query->setForwardOnly(true);
+  if (!cached->query->prepare(translatedSql)) Fail(cached->query->lastError(), QString());
   return cached;
 }
 
 void TSqlSession::ReturnQuery(std::unique_ptr<TCachedQuery> cached) {
   // Reset the statement: it holds no read lock and no pending rows while kept.
-  cached->query.finish();
+  if (cached->stmt) {
+    sqlite3_reset(cached->stmt);
+    sqlite3_clear_bindings(cached->stmt);
+  } else {
+    cached->query->finish();
+  }
   if (mQueryIndex.contains(cached->key)) return;  // the same text prepared twice at once: keep one
   mQueries.push_front(std::move(cached));
   mQueryIndex.insert(mQueries.front()->key, mQueries.begin());
@@ -334,6 +384,8 @@ void TSqlSession::ReturnQuery(std::unique_ptr<TCachedQuery> cached) {
 void TSqlSession::DropPreparedQueries() {
   mQueryIndex.clear();
   mQueries.clear();
+  // The verdicts go with the plans: after a schema change a text is checked again.
+  mReadOnlyChecked.clear();
 }
 
 void TSqlSession::Fail(const QSqlError& e, const QString& context) const {
@@ -358,6 +410,12 @@ void TSqlSession::Fail(const QSqlError& e, const QString& context) const {
   }
   if (!context.isEmpty()) message = context + message;
   throw EServerError(message);
+}
+
+void TSqlSession::FailSqlite(int code, const QString& context) const {
+  sqlite3* db = SqliteHandle(mDb);
+  const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+  Fail(QSqlError(QStringLiteral("Unable to fetch row"), text, QSqlError::StatementError, QString::number(code)), context);
 }
 
 QVariant TSqlSession::BindValue(const QVariant& value, TFieldType declared, bool typed) const {
@@ -427,24 +485,93 @@ QVariant TSqlSession::BindValue(const QVariant& value, TFieldType declared, bool
   }
 }
 
+namespace {
+
+// Whether Qt's drivers bind the value as NULL (a null variant, or a null
+// text or byte array inside one).
+bool BindsNull(const QVariant& v) {
+  if (v.isNull()) return true;
+  switch (v.metaType().id()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
+    default: return false;
+  }
+}
+
+// One value bound to a SQLite statement the way Qt's SQLite driver binds it.
+int BindSqlite(sqlite3_stmt* stmt, int index, const QVariant& v) {
+  if (BindsNull(v)) return sqlite3_bind_null(stmt, index);
+  switch (v.metaType().id()) {
+    case QMetaType::QByteArray: {
+      const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+      return sqlite3_bind_blob(stmt, index, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int: return sqlite3_bind_int(stmt, index, v.toInt());
+    case QMetaType::Double: return sqlite3_bind_double(stmt, index, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong: return sqlite3_bind_int64(stmt, index, v.toLongLong());
+    case QMetaType::ULongLong: return sqlite3_bind_int64(stmt, index, sqlite3_int64(v.toULongLong()));
+    default: {
+      const QString text = v.metaType().id() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
+                                                                  : v.toString();
+      return sqlite3_bind_text16(stmt, index, text.constData(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+// One cell as Qt's SQLite driver reads it.
+QVariant SqliteCell(sqlite3_stmt* stmt, int i) {
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_BLOB: {
+      const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+      return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, i)));
+    }
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    default: {
+      const QChar* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
+      return QVariant(QString(text, sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(QChar))));
+    }
+  }
+}
+
+}  // namespace
+
 // Binds every "?" of the statement by position, so that a reused query takes
 // exactly this call's values.
-void TSqlSession::Bind(QSqlQuery& q, const TParsedStatement& parsed, const TServerParams& params) {
+template <typename TSink>
+void TSqlSession::BindEach(const TParsedStatement& parsed, const TServerParams& params, TSink&& sink) {
   for (int position = 0; position < parsed.occurrences.size(); ++position) {
     const QString& name = parsed.occurrences[position];
     const TServerParam* found = nullptr;
     for (const TServerParam& p : params)
-      if (p.name.compare(name, Qt::CaseInsensitive) == 0 ||
-          (p.name.startsWith(':') && QStringView(p.name).mid(1).compare(name, Qt::CaseInsensitive) == 0))
+      if (SameName(p.name, name) || (p.name.startsWith(':') && SameName(QStringView(p.name).mid(1), name)))
         found = &p;
     if (!found) throw EServerError(QStringLiteral("No se ha asignado el parámetro %1").arg(name));
+    QVariant value;
     try {
-      q.bindValue(position, BindValue(found->value, found->type, true));
+      value = BindValue(found->value, found->type, true);
     } catch (const EVariantError& e) {
       throw EServerError(QStringLiteral("Valor inválido para el parámetro %1: %2")
                              .arg(name, QString::fromUtf8(e.what())));
     }
+    sink(position, value);
   }
+}
+
+void TSqlSession::Bind(QSqlQuery& q, const TParsedStatement& parsed, const TServerParams& params) {
+  BindEach(parsed, params, [&q](int position, const QVariant& value) { q.bindValue(position, value); });
+}
+
+void TSqlSession::Bind(sqlite3_stmt* stmt, const TParsedStatement& parsed, const TServerParams& params) {
+  if (sqlite3_bind_parameter_count(stmt) != parsed.occurrences.size())
+    Fail(QSqlError(QStringLiteral("Parameter count mismatch"), QString(), QSqlError::StatementError), QString());
+  BindEach(parsed, params, [&](int position, const QVariant& value) {
+    const int rc = BindSqlite(stmt, position + 1, value);
+    if (rc != SQLITE_OK) FailSqlite(rc, QString());
+  });
 }
 
 void TSqlSession::CheckReadsOnly(const QString& translatedSql) const {
@@ -599,8 +726,6 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
         session.mParked.push_back(std::move(query));
     }
   } park{*this, cached};
-  QSqlQuery& q = cached->query;
-  Bind(q, parsed, params);
   const int timeoutMs = limits ? limits->timeoutMs : 0;
   const int maxRows = limits ? limits->maxRows : 0;
   TSqliteDeadline deadline(mBackend == TSqlBackend::Sqlite ? SqliteHandle(mDb) : nullptr, timeoutMs);
@@ -612,32 +737,71 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
     if (limits && e.nativeErrorCode() == QLatin1String("25006")) throw EServerError(kOnlyReads);
     Fail(e, QString());
   };
-  if (!q.exec()) failed(q.lastError());
-
   TServerResult result;
-  if (!q.isSelect()) {
-    ReturnQuery(std::move(cached));
-    return result;
+  QVector<QVector<QVariant>> raw;
+  sqlite3_stmt* const stmt = cached->stmt;
+  if (stmt) {
+    Bind(stmt, parsed, params);
+    int rc = sqlite3_step(stmt);
+    const int count = sqlite3_column_count(stmt);
+    if (count > 0 && !cached->described) {
+      cached->fields.resize(count);
+      cached->decided = QVector<bool>(count, false);
+      for (int i = 0; i < count; ++i) cached->fields[i].name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(u'"');
+    }
+    while (rc == SQLITE_ROW) {
+      if (maxRows > 0 && raw.size() >= maxRows) throw EServerError(RowLimitMessage(maxRows));
+      QVector<QVariant> row(count);
+      for (int i = 0; i < count; ++i) row[i] = SqliteCell(stmt, i);
+      raw.push_back(std::move(row));
+      rc = sqlite3_step(stmt);
+    }
+    if (rc != SQLITE_DONE) {
+      if (deadline.Expired()) throw EServerError(TimeLimitMessage(timeoutMs));
+      FailSqlite(rc, QString());
+    }
+    if (count == 0) {
+      ReturnQuery(std::move(cached));
+      return result;
+    }
+  } else {
+    QSqlQuery& q = *cached->query;
+    Bind(q, parsed, params);
+    if (!q.exec()) failed(q.lastError());
+    if (!q.isSelect()) {
+      ReturnQuery(std::move(cached));
+      return result;
+    }
+    if (!cached->described) {
+      const QSqlRecord rec = q.record();
+      const int count = rec.count();
+      cached->fields.resize(count);
+      cached->decided = QVector<bool>(count, false);
+      for (int i = 0; i < count; ++i) {
+        const QSqlField f = rec.field(i);
+        const TColumnType t = ColumnTypeFromPgOid(f.typeID(), f.length());
+        cached->fields[i] = {f.name(), t.type, t.size};
+        cached->decided[i] = true;
+      }
+      cached->described = true;
+    }
+    const int columns = cached->fields.size();
+    while (q.next()) {
+      if (maxRows > 0 && raw.size() >= maxRows) throw EServerError(RowLimitMessage(maxRows));
+      QVector<QVariant> row(columns);
+      for (int i = 0; i < columns; ++i) row[i] = q.value(i);
+      raw.push_back(std::move(row));
+    }
+    if (q.lastError().isValid()) failed(q.lastError());
   }
   if (!cached->described) {
-    const QSqlRecord rec = q.record();
-    const int count = rec.count();
-    cached->fields.resize(count);
-    cached->decided = QVector<bool>(count, false);
-    sqlite3_stmt* stmt = mBackend == TSqlBackend::Sqlite ? SqliteStatement(q) : nullptr;
+    // SQLite: the declared type of each column, else the schema's type of a
+    // column of that name; the rest is decided from the values below.
+    const int count = cached->fields.size();
     QVector<bool>& decided = cached->decided;
     for (int i = 0; i < count; ++i) {
-      const QSqlField f = rec.field(i);
       TServerField& out = cached->fields[i];
-      out.name = f.name();
-      if (mBackend == TSqlBackend::Postgres) {
-        const TColumnType t = ColumnTypeFromPgOid(f.typeID(), f.length());
-        out.type = t.type;
-        out.size = t.size;
-        decided[i] = true;
-        continue;
-      }
-      const char* decl = stmt ? sqlite3_column_decltype(stmt, i) : nullptr;
+      const char* decl = sqlite3_column_decltype(stmt, i);
       if (decl && *decl) {
         const TColumnType t = ColumnTypeFromDeclaration(QString::fromUtf8(decl));
         out.type = t.type;
@@ -656,15 +820,6 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
   result.fields = cached->fields;
   const QVector<bool> decided = cached->decided;
   const int columns = result.fields.size();
-
-  QVector<QVector<QVariant>> raw;
-  while (q.next()) {
-    if (maxRows > 0 && raw.size() >= maxRows) throw EServerError(RowLimitMessage(maxRows));
-    QVector<QVariant> row(columns);
-    for (int i = 0; i < columns; ++i) row[i] = q.value(i);
-    raw.push_back(std::move(row));
-  }
-  if (q.lastError().isValid()) failed(q.lastError());
   ReturnQuery(std::move(cached));
 
   // SQLite expressions without a declared type: decide from the values.

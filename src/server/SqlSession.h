@@ -19,6 +19,8 @@
 #include "server/EmbeddedServer.h"
 #include "server/SqlDialect.h"
 
+struct sqlite3_stmt;
+
 namespace quelvo {
 
 // The canonical text of a day count, and back (also reads 'YYYY-MM-DD',
@@ -114,7 +116,12 @@ class TSqlSession {
   std::unique_ptr<TCachedQuery> TakeQuery(const QString& translatedSql);
   void ReturnQuery(std::unique_ptr<TCachedQuery> query);
   void DropPreparedQueries();
+  template <typename TSink>
+  void BindEach(const TParsedStatement& parsed, const TServerParams& params, TSink&& sink);
   void Bind(class QSqlQuery& q, const TParsedStatement& parsed, const TServerParams& params);
+  void Bind(::sqlite3_stmt* stmt, const TParsedStatement& parsed, const TServerParams& params);
+  // Raises the SQLite connection's error (code, message) as Fail does.
+  [[noreturn]] void FailSqlite(int code, const QString& context) const;
   TServerResult Run(const QString& sql, const TServerParams& params, const TReadLimits* limits);
   TServerResult RunInReadTransaction(const QString& sql, const TServerParams& params, const TReadLimits* limits);
   TServerResult RunReadOnly(const QString& sql, const TServerParams& params, const TReadLimits& limits);
