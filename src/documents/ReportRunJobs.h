@@ -32,7 +32,8 @@ class TReportRunJobs {
   // workers, at least 1; never more than there are contracts.
   TReportRunJobs(const TReportRunInputs& inputs, const TReportRun& prepared, int jobs);
 
-  // One PDF per contract in folder, named as the mail run names them. Each
+  // One PDF per contract in folder, named as the mail run names them; each
+  // worker makes its contracts' PDFs in batches (GenerarPdfsContratos). Each
   // is handed to written (on the calling thread, in the contracts' order)
   // once it lies in folder whole.
   void PdfPorContrato(const QList<TContratoLote>& contratos, const QString& folder,
