@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "report/PdfBatch.h"
 #include "report/PdfExport.h"
 #include "report/Report.h"
 
@@ -175,6 +176,28 @@ void BM_ContractToPdf(benchmark::State& state) {
   state.counters["pages_per_second"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ContractToPdf)->Unit(benchmark::kMillisecond);
+
+// The same contract exported in batches of range(0) documents through one
+// PDF writer, split into one file per document.
+void BM_ContractToPdfBatched(benchmark::State& state) {
+  TBenchReport b;
+  const int perBatch = int(state.range(0));
+  int pages = 0;
+  qsizetype bytes = 0;
+  for (auto _ : state) {
+    TPdfBatch batch;
+    for (int i = 0; i < perBatch; ++i) {
+      const TPreparedReport& p = b.report.Prepare();
+      batch.Add(p);
+      pages += p.PageCount();
+    }
+    const QList<QByteArray> files = batch.Finish();
+    bytes = files.first().size();
+  }
+  state.counters["pdf_bytes"] = static_cast<double>(bytes);
+  state.counters["pages_per_second"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ContractToPdfBatched)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // A contract template saved by a word processor (pictures, table, list, page
 // break), laid out as `nmrpcon rtf pdf` lays it out.

@@ -24,6 +24,7 @@
 #include "documents/ContractSelection.h"
 #include "documents/PdfDocuments.h"
 #include "documents/ReportRun.h"
+#include "documents/ReportRunJobs.h"
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
 #include "report/Report.h"
@@ -114,10 +115,11 @@ void Counters(benchmark::State& state, double documents, double pages) {
   state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in kilobytes on Linux
 }
 
-// One PDF per contract, as the mail run writes them.
+// One PDF per contract, each exported on its own, as the mail run writes them.
 void BM_RunToPdfPerContract(benchmark::State& state) {
   TFixture& f = Fixture();
   double documents = 0, pages = 0;
+  qint64 bytes = 0;
   for (auto _ : state) {
     const TReportRunInputs in = Inputs(f);
     TReportRun run(*f.dm);
@@ -128,15 +130,41 @@ void BM_RunToPdfPerContract(benchmark::State& state) {
       contracts << qMakePair(list.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(),
                              list.FieldByName(QStringLiteral("NRO_CONT"))->AsString().trimmed());
     for (const auto& [codEmpl, nroCont] : contracts) {
-      GenerarPdfContrato(*f.dm, report, run.ReportId(), in.contractStatement, codEmpl, nroCont, f.out);
+      const QString path = GenerarPdfContrato(*f.dm, report, run.ReportId(), in.contractStatement, codEmpl, nroCont, f.out);
       pages += report.Prepared().PageCount();
+      bytes += QFileInfo(path).size();
       ++documents;
     }
   }
   if (documents != double(gContracts) * double(state.iterations())) state.SkipWithError("not every contract was written");
   Counters(state, documents, pages);
+  state.counters["pdf_kib_per_document"] = double(bytes) / documents / 1024.0;
 }
 BENCHMARK(BM_RunToPdfPerContract)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// One PDF per contract, as `nmrpcon run --pdf` writes them: range(0)
+// consecutive contracts laid out through one PDF writer, then split.
+void BM_RunToPdfPerContractBatched(benchmark::State& state) {
+  TFixture& f = Fixture();
+  double documents = 0, pages = 0;  // pages are not counted here
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    const TReportRunInputs in = Inputs(f);
+    TReportRun run(*f.dm);
+    report::TReport& report = run.Preparar(in);
+    GenerarPdfsContratos(
+        *f.dm, report, run.ReportId(), in.contractStatement, ContratosDeLista(*f.dm), f.out,
+        [&](int, const QString& path) {
+          ++documents;
+          bytes += QFileInfo(path).size();
+        },
+        {}, int(state.range(0)));
+  }
+  if (documents != double(gContracts) * double(state.iterations())) state.SkipWithError("not every contract was written");
+  Counters(state, documents, pages);
+  state.counters["pdf_kib_per_document"] = double(bytes) / documents / 1024.0;
+}
+BENCHMARK(BM_RunToPdfPerContractBatched)->Arg(16)->Arg(32)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The whole selection prepared once and written as one PDF.
 void BM_RunToOnePdf(benchmark::State& state) {

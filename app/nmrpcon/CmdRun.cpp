@@ -389,10 +389,8 @@ int RunRun(const QStringList& raw) {
         progreso.Step(++written, path);
       });
     } else if (has("pdf")) {
-      for (const TContratoLote& c : contratos) {
-        const QString path = GenerarPdfContrato(dm, report, run.ReportId(), statement, c.codEmpl, c.nroCont, target);
-        progreso.Step(++written, path);
-      }
+      GenerarPdfsContratos(dm, report, run.ReportId(), statement, contratos, target,
+                           [&](int, const QString& path) { progreso.Step(++written, path); });
     } else if (has("rtf")) {
       for (lista.First(); !lista.Eof(); lista.Next()) {
         QString name = NombrePdfContrato(dm);

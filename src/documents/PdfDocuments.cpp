@@ -1,10 +1,15 @@
 #include "documents/PdfDocuments.h"
 
+#include <optional>
+#include <utility>
+
 #include "contracts/DNmRpcon.h"
 #include "merge/MergeEngine.h"
 #include "documents/ContractSelection.h"
 #include "documents/ReportRun.h"
+#include "report/PdfBatch.h"
 #include "report/Report.h"
+#include "report/ReportCommon.h"
 #include "util/Paths.h"
 #include "util/WholeFile.h"
 
@@ -60,18 +65,23 @@ QString RutaPdfContrato(TDtmNmRpcon& dm) {
   return prefix.left(prefix.lastIndexOf(QLatin1Char('/')) + 1) + NombrePdfContrato(dm);
 }
 
-int ExportarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& path) {
+namespace {
+
+// Prepares report for the contract on which the contract list stands; for
+// the expiry-notice layout the notice table is narrowed to that contract
+// meanwhile. The pages are the report's until its next preparation.
+const report::TPreparedReport& PrepararContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id) {
   std::optional<TAvisosDeContrato> avisos;
   if (id == TReportId::Vencimiento)
     avisos.emplace(*dm.CdsCuepoRpt2, dm.QryNmRpcon->FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(),
                    CurrentContract(dm));
-  const report::TPreparedReport& prepared = report.Prepare();
-  WriteFileWhole(path, report::ExportPdfBytes(prepared, OpcionesExportadorPdf()), 0600);
-  return prepared.PageCount();
+  return report.Prepare();
 }
 
-QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
-                           double codEmpl, const QString& nroCont, const QString& folder) {
+// The contract list narrowed to one contract of statement; returns the path
+// of its PDF in folder (empty: the per-contract PDF folder).
+QString ListaEnContrato(TDtmNmRpcon& dm, const QString& statement, double codEmpl, const QString& nroCont,
+                        const QString& folder) {
   SClientDataSet& lista = *dm.QryNmRpcon;
   lista.Close();
   lista.SetCommandText(SentenciaContrato(statement, codEmpl, nroCont));
@@ -91,16 +101,58 @@ QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId i
   if (lista.IsEmpty())
     throw EReportRunError(QStringLiteral("El contrato %1 del empleado %2 no está en la selección.")
                               .arg(Unpadded(nroCont), LiteralEntero(codEmpl)));
-  QString path;
-  if (folder.isEmpty()) {
-    path = RutaPdfContrato(dm);
-  } else {
-    path = folder;
-    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
-    path += NombrePdfContrato(dm);
-  }
+  if (folder.isEmpty()) return RutaPdfContrato(dm);
+  QString path = folder;
+  if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+  return path + NombrePdfContrato(dm);
+}
+
+}  // namespace
+
+int ExportarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& path) {
+  const report::TPreparedReport& prepared = PrepararContrato(dm, report, id);
+  WriteFileWhole(path, report::ExportPdfBytes(prepared, OpcionesExportadorPdf()), 0600);
+  return prepared.PageCount();
+}
+
+QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
+                           double codEmpl, const QString& nroCont, const QString& folder) {
+  const QString path = ListaEnContrato(dm, statement, codEmpl, nroCont, folder);
   ExportarPdfContrato(dm, report, id, path);
   return path;
+}
+
+void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
+                          const QList<TContratoLote>& contratos, const QString& folder,
+                          const std::function<void(int index, const QString& path)>& written,
+                          const std::function<bool()>& stop, int porLote) {
+  report::TPdfBatch lote;
+  QList<std::pair<int, QString>> pendientes;  // the batch's contracts: index and path
+  auto escribir = [&] {
+    const QList<std::pair<int, QString>> contratosLote = std::exchange(pendientes, {});
+    const QList<QByteArray> files = lote.Finish();
+    if (files.size() != contratosLote.size())
+      throw report::ReportError(QStringLiteral("El lote PDF no dio un archivo por contrato."));
+    for (qsizetype j = 0; j < files.size(); ++j) {
+      WriteFileWhole(contratosLote[j].second, files[j], 0600);
+      written(contratosLote[j].first, contratosLote[j].second);
+    }
+  };
+  for (int i = 0; i < int(contratos.size()); ++i) {
+    if (stop && stop()) return;
+    try {
+      const QString path = ListaEnContrato(dm, statement, contratos[i].codEmpl, contratos[i].nroCont, folder);
+      lote.Add(PrepararContrato(dm, report, id), OpcionesExportadorPdf());
+      pendientes.append({i, path});
+    } catch (...) {
+      // The contracts before this one are written first; an error of
+      // theirs comes before this one's.
+      escribir();
+      throw;
+    }
+    if (lote.Count() >= porLote) escribir();
+  }
+  escribir();
 }
 
 }  // namespace quelvo::documents

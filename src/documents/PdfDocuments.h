@@ -2,7 +2,9 @@
 // PDF documents of a run: the exporter's settings, the per-contract PDF's
 // name and path, and the export of one contract's document, as the mail run
 // does it for each contract and the command line for a folder of PDFs.
+#include <QList>
 #include <QString>
+#include <functional>
 
 #include "documents/ReportCatalogue.h"
 #include "report/PdfExport.h"
@@ -12,6 +14,15 @@ class TDtmNmRpcon;
 }
 
 namespace quelvo::documents {
+
+// One contract of the selection, as the contract list holds it.
+struct TContratoLote {
+  double codEmpl = 0;
+  QString nroCont;  // without the column's padding
+};
+
+// Consecutive contracts laid out through one PDF writer by GenerarPdfsContratos.
+inline constexpr int kPdfPorLote = 16;
 
 // The stored settings of the PDF exporter frxPDFExport1 that this engine
 // has: PDF/A output, author "FastReport", subject "FastReport PDF export".
@@ -45,5 +56,20 @@ int ExportarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id, 
 // caller sets the list back to the selection when its run ends.
 QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
                            double codEmpl, const QString& nroCont, const QString& folder = QString());
+
+// The PDFs of contratos, in their order, each made as GenerarPdfContrato
+// makes it into folder (empty: the per-contract PDF folder), with the same
+// pages, properties and name. Up to porLote consecutive contracts are laid
+// out through one PDF writer and then split into their files, so fonts and
+// pictures are written once per batch (report/PdfBatch.h). written gets
+// each contract's index in contratos and its path, in order, once its file
+// lies whole in its place. stop, when given, is asked before each contract:
+// once it answers true, the contracts not yet written are dropped. When a
+// contract fails, the files of the contracts before it are written (and
+// handed to written) before its error is raised.
+void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
+                          const QList<TContratoLote>& contratos, const QString& folder,
+                          const std::function<void(int index, const QString& path)>& written,
+                          const std::function<bool()>& stop = {}, int porLote = kPdfPorLote);
 
 }  // namespace quelvo::documents

@@ -134,15 +134,11 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
       // Values of the whole selection, not of this part.
       dm.gStfecevec = mFecevec;
       dm.gStfecrvec = mFecrvec;
-      for (int i = first; i < first + count; ++i) {
-        if (stop) break;  // another part failed first: this one's work is not wanted
-        // Each contract is narrowed from the whole selection's statement: from
-        // the part's own list of pairs every narrowing would be a statement as
-        // long as the part, parsed and kept once per contract (quadratic time,
-        // and a gigabyte held by a 10,000-contract run).
-        TPieza piece = work(dm, run, report, mInputs.contractStatement, contratos[i]);
-        entregar(i, std::move(piece));
-      }
+      // Each contract is narrowed from the whole selection's statement: from
+      // the part's own list of pairs every narrowing would be a statement as
+      // long as the part, parsed and kept once per contract (quadratic time,
+      // and a gigabyte held by a 10,000-contract run).
+      work(dm, run, report, mInputs.contractStatement, first, count, entregar, [&stop] { return bool(stop); });
     } catch (...) {
       TPieza failed;
       failed.error = std::current_exception();
@@ -187,10 +183,16 @@ void TReportRunJobs::PdfPorContrato(const QList<TContratoLote>& contratos, const
   const QString stagingFolder = staging.path() + QLatin1Char('/');
   Correr(
       contratos,
-      [&](TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, const QString& statement, const TContratoLote& c) {
-        TPieza piece;
-        piece.path = GenerarPdfContrato(dm, report, run.ReportId(), statement, c.codEmpl, c.nroCont, stagingFolder);
-        return piece;
+      [&](TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, const QString& statement, int first, int count,
+          const TEntrega& give, const std::function<bool()>& stop) {
+        GenerarPdfsContratos(
+            dm, report, run.ReportId(), statement, contratos.mid(first, count), stagingFolder,
+            [&](int index, const QString& path) {
+              TPieza piece;
+              piece.path = path;
+              give(first + index, std::move(piece));
+            },
+            stop);
       },
       [&](int, TPieza& piece) {
         const QString path = target + QFileInfo(piece.path).fileName();
@@ -204,17 +206,20 @@ void TReportRunJobs::CuerpoPorContrato(const QList<TContratoLote>& contratos,
                                        const std::function<void(int index, const QString& name, const QString& body)>& body) {
   Correr(
       contratos,
-      [&](TDtmNmRpcon& dm, TReportRun&, report::TReport&, const QString& statement, const TContratoLote& c) {
-        // The run being active, the contract's document is built as the list stands on it.
+      [&](TDtmNmRpcon& dm, TReportRun&, report::TReport&, const QString& statement, int first, int count,
+          const TEntrega& give, const std::function<bool()>& stop) {
         SClientDataSet& lista = *dm.QryNmRpcon;
-        lista.Close();
-        lista.SetCommandText(SentenciaContrato(statement, c.codEmpl, c.nroCont));
-        lista.Open();
-        TPieza piece;
-        piece.name = NombrePdfContrato(dm);
-        piece.name.chop(4);
-        piece.body = dm.CdsCuepoRpt->FieldByName(QStringLiteral("CUE_REPT"))->AsString();
-        return piece;
+        for (int i = first; i < first + count && !stop(); ++i) {
+          // The run being active, the contract's document is built as the list stands on it.
+          lista.Close();
+          lista.SetCommandText(SentenciaContrato(statement, contratos[i].codEmpl, contratos[i].nroCont));
+          lista.Open();
+          TPieza piece;
+          piece.name = NombrePdfContrato(dm);
+          piece.name.chop(4);
+          piece.body = dm.CdsCuepoRpt->FieldByName(QStringLiteral("CUE_REPT"))->AsString();
+          give(i, std::move(piece));
+        }
       },
       [&](int index, TPieza& piece) { body(index, piece.name, piece.body); });
 }

@@ -11,15 +11,10 @@
 #include <QString>
 #include <functional>
 
+#include "documents/PdfDocuments.h"
 #include "documents/ReportRun.h"
 
 namespace quelvo::documents {
-
-// One contract of the selection, as the contract list holds it.
-struct TContratoLote {
-  double codEmpl = 0;
-  QString nroCont;  // without the column's padding
-};
 
 // The contract list of a data module, in its order (the list is left on its
 // first row).
@@ -37,7 +32,8 @@ class TReportRunJobs {
   // workers, at least 1; never more than there are contracts.
   TReportRunJobs(const TReportRunInputs& inputs, const TReportRun& prepared, int jobs);
 
-  // One PDF per contract in folder, named as the mail run names them. Each
+  // One PDF per contract in folder, named as the mail run names them; each
+  // worker makes its contracts' PDFs in batches (GenerarPdfsContratos). Each
   // is handed to written (on the calling thread, in the contracts' order)
   // once it lies in folder whole.
   void PdfPorContrato(const QList<TContratoLote>& contratos, const QString& folder,
@@ -51,13 +47,17 @@ class TReportRunJobs {
 
  private:
   struct TPieza;
-  using TTrabajo = std::function<TPieza(TDtmNmRpcon& dm, TReportRun& run, report::TReport& report,
-                                        const QString& statement, const TContratoLote& contrato)>;
+  using TEntrega = std::function<void(int index, TPieza piece)>;
+  // A worker's part: contracts [first, first + count) of contratos, made on
+  // the worker's run, each piece handed to give (in order) once made; stop
+  // answers true once the batch has stopped.
+  using TTrabajo = std::function<void(TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, const QString& statement,
+                                      int first, int count, const TEntrega& give, const std::function<bool()>& stop)>;
   // Splits the contracts into consecutive parts, one per worker; each worker
-  // prepares its run on its part and makes each contract's piece by work; the
-  // pieces are handed to take on this thread in the contracts' order. The
-  // first failure in that order stops the workers and is raised here, after
-  // the pieces before it were taken.
+  // prepares its run on its part and makes its pieces by work; the pieces
+  // are handed to take on this thread in the contracts' order. The first
+  // failure in that order stops the workers and is raised here, after the
+  // pieces before it were taken.
   void Correr(const QList<TContratoLote>& contratos, const TTrabajo& work, const std::function<void(int, TPieza&)>& take);
 
   TReportRunInputs mInputs;

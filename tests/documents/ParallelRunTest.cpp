@@ -135,22 +135,6 @@ TEST_F(ParallelRunTest, TwoRunsInTwoThreadsGiveTheDocumentsOfTheSameRunsOneAfter
   EXPECT_EQ(merge::Now(), EncodeDateTime(2026, 11, 20, 9, 15, 0));
 }
 
-// A server of its own that refuses the narrowing of the contract list to
-// one employee, as a database error would.
-class TRefusingServer : public TForwardingServer {
- public:
-  TRefusingServer(std::unique_ptr<IAppServer> inner, QString employee)
-      : TForwardingServer(inner.get()), mOwned(std::move(inner)), mEmployee(std::move(employee)) {}
-  TServerResult OpenProvider(const QString& provider, const QString& commandText, const TServerParams& params) override {
-    if (commandText.contains("AND C.COD_EMPL = " + mEmployee + "\n")) throw EServerError("Falla de prueba del servidor");
-    return TForwardingServer::OpenProvider(provider, commandText, params);
-  }
-
- private:
-  std::unique_ptr<IAppServer> mOwned;
-  QString mEmployee;
-};
-
 TEST_F(ParallelRunTest, ABatchThatFailsWritesTheDocumentsBeforeTheFailureAndRaisesIt) {
   TReportRunInputs inputs;
   inputs.templateCode = 1;

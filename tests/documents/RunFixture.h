@@ -35,6 +35,24 @@ class TFetchRecorder : public TForwardingServer {
   }
 };
 
+// Refuses the narrowing of the contract list to one employee, as a database
+// error would; forwards everything else.
+class TRefusingServer : public TForwardingServer {
+ public:
+  TRefusingServer(IAppServer* inner, QString employee) : TForwardingServer(inner), mEmployee(std::move(employee)) {}
+  // A server of its own (for a server factory).
+  TRefusingServer(std::unique_ptr<IAppServer> inner, QString employee)
+      : TForwardingServer(inner.get()), mOwned(std::move(inner)), mEmployee(std::move(employee)) {}
+  TServerResult OpenProvider(const QString& provider, const QString& commandText, const TServerParams& params) override {
+    if (commandText.contains("AND C.COD_EMPL = " + mEmployee + "\n")) throw EServerError("Falla de prueba del servidor");
+    return TForwardingServer::OpenProvider(provider, commandText, params);
+  }
+
+ private:
+  std::unique_ptr<IAppServer> mOwned;
+  QString mEmployee;
+};
+
 class RunFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

@@ -1,0 +1,164 @@
+// The batch PDF writer, and the split of its output with qpdf: each
+// document's pages are copied with what they reach into a new file; the
+// stream data (content, fonts, pictures, colour profile) is copied as it is,
+// never decoded or compressed again.
+#include "report/PdfBatch.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <optional>
+
+#include "report/PdfDocumentInfo.h"
+#include "report/ReportCommon.h"
+
+namespace quelvo::report {
+
+namespace {
+
+// A document of the batch: its pages in the batch's page order and its properties.
+struct TPart {
+  int firstPage = 0;
+  int pageCount = 0;
+  TPdfDocumentInfo info;
+};
+
+// obj of another file, in out: indirect objects are copied with everything
+// they reach (once per file); direct arrays and dictionaries are rebuilt
+// around their copied members.
+QPDFObjectHandle CopiedInto(QPDF& out, QPDFObjectHandle obj) {
+  if (obj.isIndirect()) return out.copyForeignObject(obj);
+  if (obj.isArray()) {
+    QPDFObjectHandle array = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle item : obj.aitems()) array.appendItem(CopiedInto(out, item));
+    return array;
+  }
+  if (obj.isDictionary()) {
+    QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
+    for (auto [key, value] : obj.ditems()) dictionary.replaceKey(key, CopiedInto(out, value));
+    return dictionary;
+  }
+  return obj.shallowCopy();
+}
+
+std::string StdString(const QByteArray& bytes) { return std::string(bytes.constData(), size_t(bytes.size())); }
+
+// One file of the document part of source (whose pages are pages): the
+// part's pages, the source's output intents (the colour profile PDF/A asks
+// for), and the part's own XMP packet and information dictionary.
+QByteArray PartFile(QPDF& source, const std::vector<QPDFPageObjectHelper>& pages, const TPart& part) {
+  QPDF file;
+  file.emptyPDF();
+  QPDFPageDocumentHelper filePages(file);
+  for (int i = part.firstPage; i < part.firstPage + part.pageCount; ++i) filePages.addPage(pages[size_t(i)], false);
+
+  QPDFObjectHandle root = file.getRoot();
+  QPDFObjectHandle intents = source.getRoot().getKey("/OutputIntents");
+  if (!intents.isNull()) root.replaceKey("/OutputIntents", CopiedInto(file, intents));
+  // The metadata stream stays unfiltered, as PDF/A asks.
+  QPDFObjectHandle xmp = QPDFObjectHandle::newStream(&file, StdString(XmpPacket(part.info)));
+  xmp.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+  xmp.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+  root.replaceKey("/Metadata", xmp);
+  QPDFObjectHandle information = QPDFObjectHandle::newDictionary();
+  for (const auto& [key, value] : InformationEntries(part.info))
+    information.replaceKey("/" + key.toStdString(), QPDFObjectHandle::newString(StdString(value)));
+  file.getTrailer().replaceKey("/Info", file.makeIndirectObject(information));
+
+  QPDFWriter writer(file);
+  writer.setOutputMemory();
+  // PDF/A-1: version 1.4, no object or cross-reference streams, an end of
+  // line before each "endstream", and a file identifier (from the content,
+  // so two files of one batch never share it).
+  writer.setMinimumPDFVersion("1.4");
+  writer.setObjectStreamMode(qpdf_o_disable);
+  writer.setCompressStreams(false);
+  writer.setDecodeLevel(qpdf_dl_none);
+  writer.setNewlineBeforeEndstream(true);
+  writer.setDeterministicID(true);
+  writer.write();
+  if (QPDFPageDocumentHelper(file).getAllPages().size() != size_t(part.pageCount))
+    throw ReportError(QStringLiteral("Las páginas de un documento del lote no se pudieron copiar."));
+  const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+  return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+QList<QByteArray> Split(const QByteArray& pdf, const QList<TPart>& parts) {
+  try {
+    QPDF source;
+    source.setSuppressWarnings(true);
+    source.processMemoryFile("lote PDF", pdf.constData(), size_t(pdf.size()));
+    const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source).getAllPages();
+    QList<QByteArray> files;
+    files.reserve(parts.size());
+    for (const TPart& part : parts) {
+      if (part.firstPage < 0 || part.pageCount <= 0 || size_t(part.firstPage + part.pageCount) > pages.size())
+        throw ReportError(QStringLiteral("El lote PDF no tiene las páginas de cada documento."));
+      files << PartFile(source, pages, part);
+    }
+    return files;
+  } catch (const ReportError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ReportError(QStringLiteral("No se pudo separar el lote de documentos PDF: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace
+
+struct TPdfBatch::TState {
+  QByteArray bytes;
+  QBuffer buffer{&bytes};
+  std::optional<QPdfWriter> writer;
+  QPainter painter;
+  int pagesStarted = 0;  // pages begun in the writer, those of a document that failed included
+  QList<TPart> parts;
+};
+
+TPdfBatch::TPdfBatch() = default;
+
+TPdfBatch::~TPdfBatch() = default;
+
+int TPdfBatch::Count() const { return mState ? int(mState->parts.size()) : 0; }
+
+void TPdfBatch::Add(const TPreparedReport& report, const TPdfExportOptions& options) {
+  CheckHasPages(report);
+  EnsureFontSubstitutions();
+  TPart part{0, 0, DocumentInfo(report, options)};
+  bool onOpenPage = false;
+  if (!mState) {
+    auto state = std::make_unique<TState>();
+    state->buffer.open(QIODevice::WriteOnly);
+    QPdfWriter& writer = state->writer.emplace(&state->buffer);
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    writer.setResolution(options.resolution);
+    writer.setPageLayout(PageLayoutOf(report.pages.first()));
+    if (!state->painter.begin(&writer)) throw ReportError(QStringLiteral("No se pudo iniciar el documento PDF."));
+    mState = std::move(state);
+    onOpenPage = true;
+  }
+  TState& s = *mState;
+  part.firstPage = s.pagesStarted;
+  // The page count moves as each page begins, so that a document that fails
+  // half-way leaves the next one's first page where it is.
+  PaintPdfPages(*s.writer, s.painter, report, onOpenPage, [&s] { ++s.pagesStarted; });
+  part.pageCount = s.pagesStarted - part.firstPage;
+  s.parts << part;
+}
+
+QList<QByteArray> TPdfBatch::Finish() {
+  if (!mState) return {};
+  const std::unique_ptr<TState> state = std::move(mState);
+  if (!state->painter.end()) throw ReportError(QStringLiteral("No se pudo terminar el documento PDF."));
+  if (state->parts.isEmpty()) return {};
+  return Split(state->bytes, state->parts);
+}
+
+}  // namespace quelvo::report

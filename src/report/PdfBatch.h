@@ -1,0 +1,43 @@
+#pragma once
+// Several documents exported to PDF together: laid one after the other into
+// one PDF writer, so that each font is subset and embedded, and each picture
+// encoded, once for the whole batch instead of once per document; then split
+// into one self-contained PDF/A-1b file per document. Each file holds only
+// its own pages and what they use (fonts, pictures, colour profile), and its
+// own information dictionary and XMP packet, as ExportPdfBytes writes them.
+// A font's subset in a file is the batch's: it may hold glyphs that only
+// other documents of the batch use.
+#include <QByteArray>
+#include <QList>
+#include <memory>
+
+#include "report/PdfExport.h"
+#include "report/PreparedPages.h"
+
+namespace quelvo::report {
+
+class TPdfBatch {
+ public:
+  TPdfBatch();
+  ~TPdfBatch();
+  TPdfBatch(const TPdfBatch&) = delete;
+  TPdfBatch& operator=(const TPdfBatch&) = delete;
+
+  // Lays the pages of report into the batch as its next document; report
+  // may change or go once this returns. A report without pages is refused
+  // (ReportError). When laying it out fails, the documents added before are
+  // kept, and the batch takes further documents.
+  void Add(const TPreparedReport& report, const TPdfExportOptions& options = {});
+  // Documents added since the batch began.
+  int Count() const;
+  // The PDF bytes of each document added, in the order added. The batch is
+  // empty afterwards and begins anew with the next Add. Raises ReportError
+  // when the batch cannot be written or split.
+  QList<QByteArray> Finish();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> mState;
+};
+
+}  // namespace quelvo::report

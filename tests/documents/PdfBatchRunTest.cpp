@@ -1,0 +1,118 @@
+// The PDFs of a run made in batches through one PDF writer: the same files,
+// in the same order, telling poppler's tools what each contract's PDF made
+// on its own tells them; and a contract that fails in the middle of a batch.
+#include <QDir>
+#include <QStandardPaths>
+
+#include "report/ReportTestSupport.h"
+#include "RunFixture.h"
+#include "documents/ContractSelection.h"
+#include "documents/PdfDocuments.h"
+#include "documents/ReportRun.h"
+#include "documents/ReportRunJobs.h"
+#include "report/Report.h"
+
+namespace quelvo::test {
+namespace {
+
+using namespace quelvo::documents;
+using quelvo::report::test::PdfFacts;
+
+class PdfBatchRunTest : public RunFixture {};
+
+TEST_F(PdfBatchRunTest, BatchesGiveTheFilesOfOneContractAtATime) {
+  if (QStandardPaths::findExecutable("pdfimages").isEmpty()) QUELVO_SKIP_WITHOUT_TOOL("poppler-utils missing");
+  struct TCase {
+    qint16 company;
+    int templateCode;
+    int notices;
+  };
+  // A fixed-term contract with its pictures; expiry notices, narrowed per contract.
+  for (const TCase& c : {TCase{1, 1, 1}, TCase{2, 4, 2}}) {
+    SCOPED_TRACE(c.templateCode);
+    TReportRunInputs inputs;
+    inputs.company = c.company;
+    inputs.templateCode = c.templateCode;
+    inputs.notices = c.notices;
+    inputs.contractStatement = SentenciaContratos(c.company);
+    inputs.workFolder = work;
+    TReportRun run(*dm);
+    report::TReport& report = run.Preparar(inputs);
+    const QList<TContratoLote> contratos = ContratosDeLista(*dm).mid(0, 5);
+    ASSERT_GE(contratos.size(), 3);
+
+    const QString alone = NewTempDir("solo");
+    QStringList expected;
+    for (const TContratoLote& k : contratos)
+      expected << QFileInfo(GenerarPdfContrato(*dm, report, run.ReportId(), inputs.contractStatement, k.codEmpl, k.nroCont, alone))
+                      .fileName();
+    const QString batched = NewTempDir("lote");
+    QStringList written;
+    QList<int> indexes;
+    // Batches of two: two whole ones and a last one of one.
+    GenerarPdfsContratos(
+        *dm, report, run.ReportId(), inputs.contractStatement, contratos, batched,
+        [&](int index, const QString& path) {
+          indexes << index;
+          written << QFileInfo(path).fileName();
+          EXPECT_TRUE(QFileInfo(path).isFile()) << "handed over once it lies in its place";
+        },
+        {}, 2);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(indexes, QList<int>({0, 1, 2, 3, 4}).mid(0, contratos.size()));
+    EXPECT_EQ(FilesIn(batched), FilesIn(alone));
+    for (const QString& name : expected) {
+      SCOPED_TRACE(name.toStdString());
+      const QString facts = PdfFacts(alone + "/" + name);
+      EXPECT_FALSE(facts.contains("!!! ")) << facts.toStdString();
+      EXPECT_EQ(PdfFacts(batched + "/" + name).toStdString(), facts.toStdString());
+      EXPECT_EQ(QFile::permissions(batched + "/" + name) & 0x0077, QFile::Permissions()) << "owner only";
+    }
+  }
+}
+
+TEST_F(PdfBatchRunTest, AContractThatFailsInABatchLeavesTheFilesBeforeItAndRaisesItsError) {
+  TReportRunInputs inputs;
+  inputs.templateCode = 1;
+  inputs.contractStatement = SentenciaContratos(1);
+  inputs.workFolder = work;
+  TReportRun run(*dm);
+  report::TReport& report = run.Preparar(inputs);
+  const QList<TContratoLote> contratos = ContratosDeLista(*dm);
+  // The first contract past the second whose employee has no contract before it.
+  int failing = 2;
+  auto earlier = [&](int k) {
+    for (int i = 0; i < k; ++i)
+      if (contratos[i].codEmpl == contratos[k].codEmpl) return true;
+    return false;
+  };
+  while (failing < contratos.size() && earlier(failing)) ++failing;
+  ASSERT_LT(failing + 1, contratos.size());
+
+  TRefusingServer refusing(recorder.get(), LiteralEntero(contratos[failing].codEmpl));
+  connection->SetSharedServer(&refusing);
+  const QString folder = NewTempDir("lote-falla");
+  QStringList written;
+  try {
+    // The failing contract is in the middle of a batch of four.
+    GenerarPdfsContratos(*dm, report, run.ReportId(), inputs.contractStatement, contratos, folder,
+                         [&](int, const QString& path) { written << QFileInfo(path).fileName(); }, {}, 4);
+    ADD_FAILURE() << "the run must fail";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Falla de prueba del servidor")) << e.what();
+  }
+  connection->SetSharedServer(recorder.get());
+  ASSERT_EQ(written.size(), failing) << written.join(' ').toStdString();
+  for (int i = 0; i < failing; ++i) {
+    EXPECT_TRUE(written[i].endsWith("_" + contratos[i].nroCont + ".pdf")) << written[i].toStdString();
+    EXPECT_FALSE(PdfText(folder + "/" + written[i]).trimmed().isEmpty()) << written[i].toStdString();
+  }
+  // Those files and nothing else: no temporary file stays.
+  QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  left.sort();
+  written.sort();
+  EXPECT_EQ(left.join(' ').toStdString(), written.join(' ').toStdString());
+}
+
+}  // namespace
+}  // namespace quelvo::test
