@@ -108,6 +108,7 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
     auto context = std::make_unique<TRunContext>(TRunContext::Active());
     context->company = mInputs.company;
     context->workFolder = trabajo.path() + QStringLiteral("/%1/").arg(p);
+    context->workFolderDiscarded = true;
     contexts.push_back(std::move(context));
   }
 

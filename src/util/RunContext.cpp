@@ -7,7 +7,8 @@ thread_local TRunContext* tCurrent = nullptr;
 }
 
 TRunContext::TRunContext(const TRunContext& other)
-    : company(other.company), locale(other.locale), clock(other.clock), workFolder(other.workFolder) {
+    : company(other.company), locale(other.locale), clock(other.clock), workFolder(other.workFolder),
+      workFolderDiscarded(other.workFolderDiscarded) {
   for (const auto& [key, slot] : other.mStates) mStates.emplace(key, TSlot{slot.copy(slot.value), slot.copy});
 }
 

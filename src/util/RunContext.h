@@ -45,6 +45,10 @@ class TRunContext {
   std::function<double()> clock;
   // Where the run's work files go; empty: the module's work folder.
   QString workFolder;
+  // The work folder is the run's own and is removed with it (a batch
+  // worker's): what is written whole there is read back by the run alone, so
+  // it is not synced to the disk (WriteFileWhole), only written and renamed.
+  bool workFolderDiscarded = false;
 
   // A layer's state of type T in this context, made (value-initialised) on
   // first use. T must be copyable, so that a context can be copied.

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "util/Errors.h"
+#include "util/RunContext.h"
 
 namespace quelvo {
 
@@ -37,10 +38,19 @@ namespace {
   throw EFileError(QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(path, SystemErrorText(errorNumber)));
 }
 
-}  // namespace
+// Whether folder (absolute, ending in "/") lies in the active run's work
+// folder and that folder goes with the run.
+bool InDiscardedWorkFolder(const QString& folder) {
+  const TRunContext& run = TRunContext::Active();
+  if (!run.workFolderDiscarded || run.workFolder.isEmpty()) return false;
+  QString work = QFileInfo(run.workFolder).absoluteFilePath();
+  if (!work.endsWith(QLatin1Char('/'))) work += QLatin1Char('/');
+  return folder.startsWith(work);
+}
 
-void WriteFileWholeAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath,
-                      unsigned mode) {
+// sync: the file's bytes and then its name are synced to the disk.
+void WriteWhole(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath, unsigned mode,
+                bool sync) {
   QByteArray tempName;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -67,23 +77,35 @@ void WriteFileWholeAt(int folderFd, const QByteArray& name, const QByteArray& by
     data += n;
     left -= n;
   }
-  if (::fsync(fd) != 0) abandon(errno);
+  if (sync && ::fsync(fd) != 0) abandon(errno);
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) abandon(errno);
   if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0) abandon(errno);
   // The rename itself is made durable by syncing the folder.
-  ::fsync(folderFd);
+  if (sync) ::fsync(folderFd);
+}
+
+}  // namespace
+
+void WriteFileWholeAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath,
+                      unsigned mode) {
+  WriteWhole(folderFd, name, bytes, shownPath, mode, true);
 }
 
 void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode) {
   const QFileInfo target(path);
   if (target.fileName().isEmpty()) Fail(path, EISDIR);
-  const QByteArray folder = QFile::encodeName(target.absolutePath());
+  const QString folderPath = target.absolutePath();
+  // A work file of a run whose work folder goes with it is never read after a
+  // crash: syncing it (twice per file, each a journal commit that the other
+  // workers' syncs queue behind) would buy nothing.
+  const bool sync = !InDiscardedWorkFolder(folderPath + QLatin1Char('/'));
+  const QByteArray folder = QFile::encodeName(folderPath);
   const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) Fail(path, errno);
   try {
-    WriteFileWholeAt(dir, QFile::encodeName(target.fileName()), bytes, path, mode);
+    WriteWhole(dir, QFile::encodeName(target.fileName()), bytes, path, mode, sync);
   } catch (...) {
     ::close(dir);
     throw;

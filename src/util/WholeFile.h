@@ -13,7 +13,10 @@ namespace quelvo {
 // Writes bytes to path whole (creating or replacing it) with the given
 // permission bits for a new file. Raises EFileError with a Spanish message
 // naming the file and the cause ("No hay espacio en el disco" for a full
-// disk); the old file, when there was one, is then left as it was.
+// disk); the old file, when there was one, is then left as it was. A file in
+// the work folder of a run that removes it when it ends (a batch worker's,
+// TRunContext::workFolderDiscarded) is checked and renamed the same way but
+// not synced: only that run reads it, and not after a crash.
 void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
 
 // The same inside a folder already opened (folderFd): the temporary file and

@@ -9,6 +9,7 @@
 #include "common/TestSupport.h"
 #include "util/Errors.h"
 #include "util/IniFile.h"
+#include "util/RunContext.h"
 #include "util/WholeFile.h"
 
 using namespace quelvo;
@@ -31,18 +32,26 @@ QString ErrorOf(const std::function<void()>& write) {
 
 // Used to happen (QSaveFile, Qt 6.4): commit() returned true after the
 // buffered flush failed, leaving a 0-byte or truncated file as "saved".
+// Also in a batch worker's work folder, whose files are written unsynced:
+// the write itself is still checked.
 TEST(WholeFile, AFullDiskRaisesAndKeepsTheOldFile) {
-  TSmallFileSystem fs(64 * 1024);
-  QUELVO_REQUIRE_MOUNT(fs);
-  const QString path = fs.Path() + "/documento.pdf";
-  WriteFileWhole(path, "contenido anterior");
-  fs.Fill();
-  for (const qsizetype size : {qsizetype(10), qsizetype(200 * 1024)}) {
-    const QString error = ErrorOf([&] { WriteFileWhole(path, QByteArray(size, 'n')); });
-    EXPECT_TRUE(error.contains("No hay espacio en el disco")) << error.toStdString();
-    EXPECT_TRUE(error.contains(path)) << error.toStdString();
-    EXPECT_EQ(ReadFileBytes(path), QByteArray("contenido anterior"));
-    EXPECT_EQ(Entries(fs.Path()), QStringList({".relleno", "documento.pdf"}));  // no temporary file left
+  for (const bool discardedWorkFolder : {false, true}) {
+    TSmallFileSystem fs(64 * 1024);
+    QUELVO_REQUIRE_MOUNT(fs);
+    TRunContext run(TRunContext::Active());
+    run.workFolder = fs.Path() + "/";
+    run.workFolderDiscarded = discardedWorkFolder;
+    TRunScope scope(run);
+    const QString path = fs.Path() + "/documento.pdf";
+    WriteFileWhole(path, "contenido anterior");
+    fs.Fill();
+    for (const qsizetype size : {qsizetype(10), qsizetype(200 * 1024)}) {
+      const QString error = ErrorOf([&] { WriteFileWhole(path, QByteArray(size, 'n')); });
+      EXPECT_TRUE(error.contains("No hay espacio en el disco")) << discardedWorkFolder << error.toStdString();
+      EXPECT_TRUE(error.contains(path)) << error.toStdString();
+      EXPECT_EQ(ReadFileBytes(path), QByteArray("contenido anterior"));
+      EXPECT_EQ(Entries(fs.Path()), QStringList({".relleno", "documento.pdf"}));  // no temporary file left
+    }
   }
 }
 
