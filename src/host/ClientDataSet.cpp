@@ -4,6 +4,7 @@
 #include "host/ClientDataSet.h"
 
 #include <QDate>
+#include <QHash>
 #include <QDateTime>
 #include <QTime>
 #include <cmath>
@@ -387,7 +388,17 @@ void SClientDataSet::SetCommandText(const QString& text) {
   // names the same parameters: nothing to parse.
   if (text == mCommandText && !text.trimmed().isEmpty()) return;
   mCommandText = text;
-  if (!text.trimmed().isEmpty()) mParams.Rebuild(ParseStatementParams(text));
+  if (!text.trimmed().isEmpty()) mParams.Rebuild(StatementParams(text));
+}
+
+const QStringList& SClientDataSet::StatementParams(const QString& text) {
+  // One dataset given many statements in turn (a merge's lookups) parses
+  // each of them once per thread.
+  thread_local QHash<QString, QStringList> parsed;
+  const auto found = parsed.constFind(text);
+  if (found != parsed.constEnd()) return *found;
+  if (parsed.size() >= 512) parsed.clear();
+  return *parsed.insert(text, ParseStatementParams(text));
 }
 
 TField* SClientDataSet::NewField(const QString& name, TFieldType type, int size, const QString& label,

@@ -326,6 +326,8 @@ class QUELVO_HOST_EXPORT SClientDataSet : public QObject {
   Variant VisibleValue(int visibleRow, int fieldIndex) const;
 
  private:
+  // The parameters a statement names (ParseStatementParams), remembered per text.
+  static const QStringList& StatementParams(const QString& text);
   friend class TField;
   struct Row {
     TBookmark id = 0;

@@ -226,6 +226,42 @@ void AddMarks(const QString& text, qsizetype from, qsizetype to, QVector<qsizety
     if (text[p + 1] == u'<') marks << p;
 }
 
+// How far from a mark its key may reach: longer placeholders are searched
+// by comparing at every mark.
+constexpr qsizetype kKeyReach = 64;
+
+// A character as SameFolded compares it.
+char16_t Folded(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80) return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+  return c.toCaseFolded().unicode();
+}
+
+// The hash of text[at, end), end just after the first ">>" that starts two
+// or more characters after at and lies within kKeyReach; 0 when there is
+// none. When placeholder (opening with "<<" and with no other ">>" but its
+// last two characters) stands at at, the key there is the placeholder's:
+// the characters between compare alike, and only ">" folds to ">".
+quint64 KeyAt(const QString& text, qsizetype at, qsizetype* length = nullptr) {
+  quint64 h = 1469598103934665603ull;  // FNV-1a
+  const qsizetype end = std::min(text.size(), at + kKeyReach);
+  for (qsizetype i = at; i < end; ++i) {
+    h = (h ^ Folded(text[i])) * 1099511628211ull;
+    if (i >= at + 3 && text[i] == u'>' && text[i - 1] == u'>') {
+      if (length) *length = i + 1 - at;
+      return h | 1;  // never 0
+    }
+  }
+  return 0;
+}
+
+// The key a placeholder is found under: it must be the whole placeholder.
+quint64 PlaceholderKey(const QString& placeholder) {
+  qsizetype length = 0;
+  const quint64 key = KeyAt(placeholder, 0, &length);
+  return length == placeholder.size() ? key : 0;
+}
+
 }  // namespace
 
 TMergeText::TMergeText(const QString& text) : mText(text), mKind(TTextKind::Of(text)) { Reindex(); }
@@ -233,6 +269,8 @@ TMergeText::TMergeText(const QString& text) : mText(text), mKind(TTextKind::Of(t
 void TMergeText::Reindex() {
   mMarks.clear();
   AddMarks(mText, 0, mText.size(), mMarks);
+  mKeys.resize(mMarks.size());
+  for (qsizetype i = 0; i < mMarks.size(); ++i) mKeys[i] = KeyAt(mText, mMarks[i]);
 }
 
 bool TMergeText::Contains(const QString& placeholder) const {
@@ -253,11 +291,15 @@ bool TMergeText::ContainsAnyCase(const QString& placeholder) const {
 QVector<qsizetype> TMergeText::Occurrences(const QString& placeholder) const {
   QVector<qsizetype> at;
   qsizetype from = 0;
-  for (const qsizetype p : mMarks)
+  const quint64 key = PlaceholderKey(placeholder);
+  for (qsizetype i = 0; i < mMarks.size(); ++i) {
+    const qsizetype p = mMarks[i];
+    if (key != 0 && mKeys[i] != key) continue;
     if (p >= from && StandsAt(mText, placeholder, p)) {
       at << p;
       from = p + placeholder.size();
     }
+  }
   return at;
 }
 
@@ -287,13 +329,22 @@ void TMergeText::Replace(const QString& placeholder, const std::function<QString
   // character before the occurrence, the inserted value, its last
   // character and the next one) are searched again in the new text.
   QVector<qsizetype> marks;
+  QVector<quint64> keys;
   marks.reserve(mMarks.size());
+  keys.reserve(mMarks.size());
+  // A key is kept where the text it was read from is unchanged, and read
+  // again from the new text (rekey) where its reach runs into a replacement.
+  QVector<qsizetype> rekey;
   const qsizetype n = placeholder.size();
   qsizetype shift = 0;  // how far the old text after the last occurrence has moved
   int k = 0;
   for (const qsizetype a : at) {
     // Marks wholly before the occurrence (and after the previous one).
-    for (; k < mMarks.size() && mMarks[k] + 1 < a; ++k) marks << mMarks[k] + shift;
+    for (; k < mMarks.size() && mMarks[k] + 1 < a; ++k) {
+      if (mMarks[k] + kKeyReach > a) rekey << marks.size();
+      marks << mMarks[k] + shift;
+      keys << mKeys[k];
+    }
     for (; k < mMarks.size() && mMarks[k] < a + n; ++k) {}  // covered by the occurrence or its seam
     const qsizetype start = a + shift;  // where the inserted text begins in the new text
     const qsizetype blank = mKind.rich && FollowsControlWord(mText, a) ? 1 : 0;
@@ -304,12 +355,21 @@ void TMergeText::Replace(const QString& placeholder, const std::function<QString
     AddMarks(next, start - 1, insertedEnd, seam);
     // The marks wholly before may end with the one at start - 1 found again.
     for (const qsizetype p : seam)
-      if (marks.isEmpty() || p > marks.back()) marks << p;
+      if (marks.isEmpty() || p > marks.back()) {
+        marks << p;
+        keys << KeyAt(next, p);
+      }
     shift += blank + value.size() - n;
   }
-  for (; k < mMarks.size(); ++k) marks << mMarks[k] + shift;
+  // Marks after the last occurrence read unchanged text to its end.
+  for (; k < mMarks.size(); ++k) {
+    marks << mMarks[k] + shift;
+    keys << mKeys[k];
+  }
+  for (const qsizetype i : rekey) keys[i] = KeyAt(next, marks[i]);
   mText = next;
   mMarks = std::move(marks);
+  mKeys = std::move(keys);
 }
 
 }  // namespace quelvo::merge

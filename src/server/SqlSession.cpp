@@ -531,8 +531,10 @@ QVariant SqliteCell(sqlite3_stmt* stmt, int i) {
     }
     case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
     default: {
-      const QChar* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
-      return QVariant(QString(text, sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(QChar))));
+      // Read as stored (the databases are UTF-8): Qt's decoder is cheaper
+      // than SQLite's conversion to UTF-16.
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, i)));
     }
   }
 }

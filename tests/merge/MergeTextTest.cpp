@@ -123,19 +123,22 @@ TEST(MergeText, ValueAfterAControlWordCannotJoinIt) {
 // other cases. Every text and step sequence of pieces of placeholders and control words is tried
 // against the plain functions.
 TEST(MergeText, IndexedTextMeansWhatTheFreeFunctionsMean) {
-  const QString placeholders[] = {"<<x>>", "<<xy>>", "<<X>>", "<<x", "<<", "<x>", "<<ñ>>"};
-  const QString values[] = {"", "<", "<<", "<<x>>", "x>>", "A", "\\b", "ñ", "<<xy>", "y>>"};
+  // Also placeholders with ">" inside, more than one ">>", and one longer
+  // than the reach of the index's keys.
+  const QString longer = "<<" + QString(70, u'x') + ">>";
+  const QString placeholders[] = {"<<x>>", "<<xy>>", "<<X>>", "<<x", "<<", "<x>", "<<ñ>>", "<<x>y>>", "<<x>>>", longer};
+  const QString values[] = {"", "<", "<<", "<<x>>", "x>>", "A", "\\b", "ñ", "<<xy>", "y>>", ">>", longer};
   const QString pieces[] = {"<<x>>", "<<X>>", "<<xy>>", "<<", "<", ">", "x", "y", "\\b", " ", "ñ", "<<Ñ>>",
-                            QString(QChar(0x212A))};
+                            QString(QChar(0x212A)), ">>", "<<x>y>>", longer, QString(30, u'x')};
   quint32 seed = 12345;
   int changes = 0;
   auto next = [&seed](quint32 n) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     QString text = round % 3 == 0 ? QStringLiteral("{\\rtf1 ") : QString();
-    const int length = int(next(10));
+    const int length = int(next(14));
     for (int i = 0; i < length; ++i) text += pieces[next(std::size(pieces))];
     const TTextKind kind = TTextKind::Of(text);
     TMergeText indexed(text);

@@ -332,9 +332,13 @@ TEST_F(MailDeliveryTest, WithoutASettingTheMessageGoesToTheOutboxAndTheJournal) 
   // template 7 since a moment.
   const QVector<TMailedContract> mailed = MailedContracts(Server(), 1, 7, before);
   QStringList contracts;
+  // Rows the suite's earlier tests wrote in the second before come back as
+  // well: the journal keeps whole seconds. This test's own rows were
+  // written after the moment.
   for (const TMailedContract& c : mailed) {
-    if (c.contract.startsWith('B')) contracts << c.contract;
     EXPECT_EQ(c.employee, 52890345.0);
+    if (!c.contract.startsWith('B')) continue;
+    contracts << c.contract;
     EXPECT_GE(c.lastSent, before);
   }
   EXPECT_EQ(contracts, QStringList({"B1", "B2"}));
