@@ -40,6 +40,25 @@ static QStringList SplitNames(const QString& names) {
   return out;
 }
 
+namespace {
+
+// A field name as the field index keys it (in capitals). Names are nearly
+// always ASCII, and mostly written in capitals already: those need no copy.
+QString IndexedName(const QString& name) {
+  bool lower = false;
+  for (const QChar c : name) {
+    if (c.unicode() >= 0x80) return name.toUpper();
+    lower = lower || (c >= u'a' && c <= u'z');
+  }
+  if (!lower) return name;
+  QString upper = name;
+  for (QChar& c : upper)
+    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+  return upper;
+}
+
+}  // namespace
+
 QStringList ParseStatementParams(const QString& s) {
   QStringList names;
   const int n = int(s.size());
@@ -418,7 +437,7 @@ TField* SClientDataSet::NewField(const QString& name, TFieldType type, int size,
                                       : TFieldKind::fkData;
   f->mDataSet = this;
   f->mIndex = int(mFields.size());
-  mFieldIndex.insert(name.toUpper(), int(mFields.size()));
+  mFieldIndex.insert(IndexedName(name), int(mFields.size()));
   mFields.push_back(std::move(f));
   mColumnNames.clear();  // the column map belongs to the old field list
   return mFields.back().get();
@@ -454,7 +473,7 @@ void SClientDataSet::ClearFields() {
 }
 
 TField* SClientDataSet::FindField(const QString& name) const {
-  const auto it = mFieldIndex.constFind(name.toUpper());
+  const auto it = mFieldIndex.constFind(IndexedName(name));
   return it == mFieldIndex.constEnd() ? nullptr : mFields[size_t(it.value())].get();
 }
 

@@ -11,9 +11,10 @@
 namespace quelvo::merge {
 namespace {
 
-QString WithoutTrailingBlanks(QString t) {
-  while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
-  return t;
+QString WithoutTrailingBlanks(const QString& t) {
+  qsizetype n = t.size();
+  while (n > 0 && t[n - 1] == u' ') --n;
+  return n == t.size() ? t : t.left(n);
 }
 
 // A parameter value taken from an empty field binds null, never the value

@@ -220,10 +220,10 @@ bool OpensWithMarks(const QString& placeholder) {
 }
 
 // Positions of "<<" in text[from, to), appended to marks.
-void AddMarks(const QString& text, qsizetype from, qsizetype to, QVector<qsizetype>& marks) {
+void AddMarks(const QString& text, qsizetype from, qsizetype to, std::vector<qsizetype>& marks) {
   const qsizetype end = std::min(to, text.size() - 1);
   for (qsizetype p = text.indexOf(u'<', std::max<qsizetype>(from, 0)); p >= 0 && p < end; p = text.indexOf(u'<', p + 1))
-    if (text[p + 1] == u'<') marks << p;
+    if (text[p + 1] == u'<') marks.push_back(p);
 }
 
 // How far from a mark its key may reach: longer placeholders are searched
@@ -270,7 +270,7 @@ void TMergeText::Reindex() {
   mMarks.clear();
   AddMarks(mText, 0, mText.size(), mMarks);
   mKeys.resize(mMarks.size());
-  for (qsizetype i = 0; i < mMarks.size(); ++i) mKeys[i] = KeyAt(mText, mMarks[i]);
+  for (size_t i = 0; i < mMarks.size(); ++i) mKeys[i] = KeyAt(mText, mMarks[i]);
 }
 
 bool TMergeText::Contains(const QString& placeholder) const {
@@ -292,7 +292,7 @@ QVector<qsizetype> TMergeText::Occurrences(const QString& placeholder) const {
   QVector<qsizetype> at;
   qsizetype from = 0;
   const quint64 key = PlaceholderKey(placeholder);
-  for (qsizetype i = 0; i < mMarks.size(); ++i) {
+  for (size_t i = 0; i < mMarks.size(); ++i) {
     const qsizetype p = mMarks[i];
     if (key != 0 && mKeys[i] != key) continue;
     if (p >= from && StandsAt(mText, placeholder, p)) {
@@ -328,22 +328,22 @@ void TMergeText::Replace(const QString& placeholder, const std::function<QString
   // are shifted, those the occurrence covered go, and the seams (the
   // character before the occurrence, the inserted value, its last
   // character and the next one) are searched again in the new text.
-  QVector<qsizetype> marks;
-  QVector<quint64> keys;
+  std::vector<qsizetype> marks;
+  std::vector<quint64> keys;
   marks.reserve(mMarks.size());
   keys.reserve(mMarks.size());
   // A key is kept where the text it was read from is unchanged, and read
   // again from the new text (rekey) where its reach runs into a replacement.
-  QVector<qsizetype> rekey;
+  std::vector<size_t> rekey;
   const qsizetype n = placeholder.size();
   qsizetype shift = 0;  // how far the old text after the last occurrence has moved
-  int k = 0;
+  size_t k = 0;
   for (const qsizetype a : at) {
     // Marks wholly before the occurrence (and after the previous one).
     for (; k < mMarks.size() && mMarks[k] + 1 < a; ++k) {
-      if (mMarks[k] + kKeyReach > a) rekey << marks.size();
-      marks << mMarks[k] + shift;
-      keys << mKeys[k];
+      if (mMarks[k] + kKeyReach > a) rekey.push_back(marks.size());
+      marks.push_back(mMarks[k] + shift);
+      keys.push_back(mKeys[k]);
     }
     for (; k < mMarks.size() && mMarks[k] < a + n; ++k) {}  // covered by the occurrence or its seam
     const qsizetype start = a + shift;  // where the inserted text begins in the new text
@@ -351,22 +351,22 @@ void TMergeText::Replace(const QString& placeholder, const std::function<QString
     const qsizetype insertedEnd = start + blank + value.size();
     // The seams: from the character before the occurrence to the last
     // inserted character (a mark there spans into the text after).
-    QVector<qsizetype> seam;
+    std::vector<qsizetype> seam;
     AddMarks(next, start - 1, insertedEnd, seam);
     // The marks wholly before may end with the one at start - 1 found again.
     for (const qsizetype p : seam)
-      if (marks.isEmpty() || p > marks.back()) {
-        marks << p;
-        keys << KeyAt(next, p);
+      if (marks.empty() || p > marks.back()) {
+        marks.push_back(p);
+        keys.push_back(KeyAt(next, p));
       }
     shift += blank + value.size() - n;
   }
   // Marks after the last occurrence read unchanged text to its end.
   for (; k < mMarks.size(); ++k) {
-    marks << mMarks[k] + shift;
-    keys << mKeys[k];
+    marks.push_back(mMarks[k] + shift);
+    keys.push_back(mKeys[k]);
   }
-  for (const qsizetype i : rekey) keys[i] = KeyAt(next, marks[i]);
+  for (const size_t i : rekey) keys[i] = KeyAt(next, marks[i]);
   mText = next;
   mMarks = std::move(marks);
   mKeys = std::move(keys);

@@ -6,6 +6,7 @@
 #include <QVector>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "richtext/RtfEscape.h"
 
@@ -105,12 +106,12 @@ class TMergeText {
 
   QString mText;
   TTextKind mKind;
-  QVector<qsizetype> mMarks;  // positions of "<<", ascending
+  std::vector<qsizetype> mMarks;  // positions of "<<", ascending
   // For each mark, a hash of the text from it to the first ">>" after it,
   // letters folded as the placeholder search folds them (0: no ">>" within
   // reach). A placeholder "<<...>>" can only stand where its own hash does,
   // so the search compares only there.
-  QVector<quint64> mKeys;
+  std::vector<quint64> mKeys;
 };
 
 // A plain value made safe for a rich-text source (see richtext/RtfEscape.h).

@@ -1,6 +1,7 @@
 #include "richtext/RtfEscape.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QStringEncoder>
 #include <memory>
 
@@ -75,6 +76,11 @@ int DocumentCodepage(const QString& rtf) {
 }
 
 QString EscapeRtf(const QString& value) {
+  // Most values (names, numbers, dates) hold nothing to escape.
+  const bool plain = std::none_of(value.begin(), value.end(), [](QChar c) {
+    return c == u'\\' || c == u'{' || c == u'}' || c == u'\r' || c == u'\n' || c == u'\t';
+  });
+  if (plain) return value;
   QString out;
   out.reserve(value.size() + 8);
   for (qsizetype i = 0; i < value.size(); ++i) {
