@@ -10,6 +10,7 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -22,6 +23,12 @@
 namespace quelvo::report {
 
 namespace {
+
+// qpdf gives every QPDF object one logger of the process, made on first
+// use. Made here, while the library loads, before any worker thread starts:
+// the workers' first QPDF objects then only share it instead of racing to
+// make it.
+[[maybe_unused]] const bool kQpdfLoggerMade = (QPDFLogger::defaultLogger(), true);
 
 // A document of the batch: its pages in the batch's page order and its properties.
 struct TPart {

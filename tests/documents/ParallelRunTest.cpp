@@ -158,13 +158,7 @@ TEST_F(ParallelRunTest, ABatchThatFailsWritesTheDocumentsBeforeTheFailureAndRais
     EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Falla de prueba del servidor")) << e.what();
   }
   // The nine contracts before the failing one, in order, and nothing else.
-  ASSERT_EQ(written.size(), 9) << written.join(' ').toStdString();
-  for (int i = 0; i < 9; ++i)
-    EXPECT_TRUE(written[i].endsWith("_" + contratos[i].nroCont + ".pdf")) << written[i].toStdString();
-  QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-  left.sort();
-  written.sort();
-  EXPECT_EQ(left.join(' ').toStdString(), written.join(' ').toStdString());
+  ExpectOnlyThePdfsBefore(folder, written, contratos, 9);
 }
 
 }  // namespace

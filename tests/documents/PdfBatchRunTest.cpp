@@ -102,16 +102,9 @@ TEST_F(PdfBatchRunTest, AContractThatFailsInABatchLeavesTheFilesBeforeItAndRaise
     EXPECT_TRUE(QString::fromUtf8(e.what()).contains("Falla de prueba del servidor")) << e.what();
   }
   connection->SetSharedServer(recorder.get());
-  ASSERT_EQ(written.size(), failing) << written.join(' ').toStdString();
-  for (int i = 0; i < failing; ++i) {
-    EXPECT_TRUE(written[i].endsWith("_" + contratos[i].nroCont + ".pdf")) << written[i].toStdString();
-    EXPECT_FALSE(PdfText(folder + "/" + written[i]).trimmed().isEmpty()) << written[i].toStdString();
-  }
-  // Those files and nothing else: no temporary file stays.
-  QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-  left.sort();
-  written.sort();
-  EXPECT_EQ(left.join(' ').toStdString(), written.join(' ').toStdString());
+  ExpectOnlyThePdfsBefore(folder, written, contratos, failing);
+  for (const QString& name : written)
+    EXPECT_FALSE(PdfText(folder + "/" + name).trimmed().isEmpty()) << name.toStdString();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "common/ForwardingServer.h"
 #include "contracts/DNmRpcon.h"
+#include "documents/PdfDocuments.h"
 #include "merge/MergeContract.h"
 #include "merge/MergeValues.h"
 #include "host/AppServer.h"
@@ -80,6 +81,20 @@ class RunFixture : public ::testing::Test {
     dm.reset();
     connection.reset();
     recorder.reset();
+  }
+
+  // A batch stopped by the failure of contract `count` of the list: the
+  // files written are the PDFs of the contracts before it, in their order,
+  // and the folder holds them and nothing else (no temporary file stays).
+  static void ExpectOnlyThePdfsBefore(const QString& folder, QStringList written, const QList<documents::TContratoLote>& contratos,
+                                      int count) {
+    ASSERT_EQ(written.size(), count) << written.join(' ').toStdString();
+    for (int i = 0; i < count; ++i)
+      EXPECT_TRUE(written[i].endsWith("_" + contratos[i].nroCont + ".pdf")) << written[i].toStdString();
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    written.sort();
+    EXPECT_EQ(left.join(' ').toStdString(), written.join(' ').toStdString());
   }
 
   // Files left in a folder.
