@@ -1,6 +1,9 @@
 // The default server of a program's connections.
 #include "SessionServer.h"
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
 #include "net/RemoteServer.h"
@@ -24,5 +27,19 @@ std::unique_ptr<IAppServer> CreateSessionServer() {
 }
 
 void InstallSessionServer() { SDCOMConnection::SetDefaultServerFactory(&CreateSessionServer); }
+
+// SQLite's memory statistics take one mutex of the whole process on every
+// allocation: with a worker's statements parsed on each contract the workers
+// queue on it (more than half of the waits of a 15-worker run). Nothing here
+// reads those statistics or sets a heap limit.
+// Every local date and time Qt converts goes through tzset() under one lock of
+// Qt's; with TZ unset the C library then looks at /etc/localtime again on each
+// call (a stat inside that lock). Naming the same file in TZ keeps the zone
+// and lets tzset() return at once; Qt takes ":/etc/localtime" as the
+// system's own zone.
+void TuneProcessLibraries() {
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  if (qEnvironmentVariableIsEmpty("TZ") && ::access("/etc/localtime", R_OK) == 0) qputenv("TZ", ":/etc/localtime");
+}
 
 }  // namespace quelvo

@@ -16,4 +16,9 @@ std::unique_ptr<IAppServer> CreateSessionServer();
 // Makes CreateSessionServer the factory of SDCOMConnection's default server.
 void InstallSessionServer();
 
+// Settings of the libraries that every thread of the program shares (the
+// workers of a --jobs run, the network server's workers), made at the start
+// of main, before any connection or date conversion.
+void TuneProcessLibraries();
+
 }  // namespace quelvo

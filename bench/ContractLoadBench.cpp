@@ -165,6 +165,8 @@ BENCHMARK(BM_MergeCompanyOf100000)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the programs run: the same process-wide library settings.
+  TuneProcessLibraries();
   QTemporaryDir root(QDir::tempPath() + QStringLiteral("/quelvo-bench-XXXXXX"));
   gRoot = &root;
   qputenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8());

@@ -180,6 +180,8 @@ BENCHMARK(BM_MergeFloor)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the programs run: the same process-wide library settings.
+  TuneProcessLibraries();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   qputenv("XDG_DATA_HOME", home.path().toUtf8());

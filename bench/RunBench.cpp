@@ -185,6 +185,8 @@ BENCHMARK(BM_RunToOnePdf)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime(
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the programs run: the same process-wide library settings.
+  TuneProcessLibraries();
   QTemporaryDir root(QDir::tempPath() + QStringLiteral("/quelvo-bench-XXXXXX"));
   gRoot = &root;
   qputenv("XDG_DATA_HOME", (root.path() + "/data").toUtf8());

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <exception>
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include "Commands.h"
@@ -92,23 +91,8 @@ static void ChooseServer(QStringList& args) {
   remote.password = qEnvironmentVariable("QUELVO_PASSWORD");
 }
 
-// Settings of the libraries that every worker of a --jobs run shares, made
-// before any of them is used. SQLite's memory statistics take one mutex of
-// the whole process on every allocation: with a worker's statements parsed
-// on each contract the workers queue on it (more than half of the waits of a
-// 15-worker run). Nothing here reads those statistics or sets a heap limit.
-// Every local date and time Qt converts goes through tzset() under one lock of
-// Qt's; with TZ unset the C library then looks at /etc/localtime again on each
-// call (a stat inside that lock). Naming the same file in TZ keeps the zone
-// and lets tzset() return at once; Qt takes ":/etc/localtime" as the
-// system's own zone.
-static void TuneSharedLibraries() {
-  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-  if (qEnvironmentVariableIsEmpty("TZ") && ::access("/etc/localtime", R_OK) == 0) qputenv("TZ", ":/etc/localtime");
-}
-
 int main(int argc, char** argv) {
-  TuneSharedLibraries();
+  quelvo::TuneProcessLibraries();
   EnsureRuntimeDir();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -16,6 +16,7 @@ static void PrintError(const QString& text) {
 }
 
 int main(int argc, char** argv) {
+  quelvo::TuneProcessLibraries();
   QStringList raw;
   for (int i = 1; i < argc; ++i) raw << QString::fromLocal8Bit(argv[i]);
   const bool screenshot = raw.contains(QStringLiteral("--captura")) ||
