@@ -477,6 +477,27 @@ TField* SClientDataSet::FindField(const QString& name) const {
   return it == mFieldIndex.constEnd() ? nullptr : mFields[size_t(it.value())].get();
 }
 
+TField* SClientDataSet::FindField(QLatin1StringView name) const {
+  // The index's key (IndexedName) of an ASCII name, written into a buffer
+  // that a string refers to without a copy; any other name takes the
+  // general look-up.
+  constexpr qsizetype kLongest = 64;
+  char16_t key[kLongest];
+  if (name.size() > kLongest) return FindField(QString(name));
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t c = char16_t(static_cast<unsigned char>(name[i].toLatin1()));
+    if (c >= 0x80) return FindField(QString(name));
+    key[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+  }
+  const auto it = mFieldIndex.constFind(QString::fromRawData(reinterpret_cast<const QChar*>(key), name.size()));
+  return it == mFieldIndex.constEnd() ? nullptr : mFields[size_t(it.value())].get();
+}
+
+TField* SClientDataSet::FieldByName(QLatin1StringView name) const {
+  if (TField* f = FindField(name)) return f;
+  return FieldByName(QString(name));
+}
+
 TField* SClientDataSet::FieldByName(const QString& name) const {
   if (TField* f = FindField(name)) return f;
   Fail(QStringLiteral("No se encontró el campo '%1'").arg(name));

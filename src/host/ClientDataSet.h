@@ -238,6 +238,10 @@ class QUELVO_HOST_EXPORT SClientDataSet : public QObject {
   TField* Fields(int i) const { return mFields.at(i).get(); }
   TField* FindField(const QString& name) const;  // case-insensitive; nullptr when absent
   TField* FieldByName(const QString& name) const;  // raises EDatabaseError when absent
+  // The same for a name written in the code ("COD_EMPL"), looked up
+  // without making a string of it.
+  TField* FindField(QLatin1StringView name) const;
+  TField* FieldByName(QLatin1StringView name) const;
   QStringList FieldNames() const;
   // Values of several fields ("A;B") of the current record: one value, or an array.
   Variant FieldValues(const QString& fieldNames) const;

@@ -28,7 +28,7 @@ Variant Bindable(const Variant& v) {
 
 Variant CurrentValue(const SClientDataSet& ds, const char* field) {
   if (!ds.Active() || ds.IsEmpty()) return Variant();
-  return MergeValue(*ds.FieldByName(QString::fromLatin1(field)));
+  return MergeValue(*ds.FieldByName(QLatin1StringView(field)));
 }
 
 }  // namespace
@@ -72,7 +72,13 @@ QString TMergeRun::ReadFlag(const QString& code) const { return VarToStr(dm.ObtV
 Variant TMergeRun::Rec(const char* field) const { return CurrentValue(Q("QryNmRpcon"), field); }
 QString TMergeRun::RecText(const char* field) const { return TextOf(Rec(field)); }
 
-SClientDataSet& TMergeRun::Q(const char* name) const { return dm.Query(QString::fromLatin1(name)); }
+SClientDataSet& TMergeRun::Q(const char* name) const {
+  for (const TNamedQuery& q : mQueries)
+    if (q.given == name && q.name == name) return *q.ds;
+  SClientDataSet& ds = dm.Query(QString::fromLatin1(name));
+  mQueries.push_back({name, name, &ds});
+  return ds;
+}
 
 Variant TMergeRun::Field(const char* query, const char* field) const { return CurrentValue(Q(query), field); }
 QString TMergeRun::FieldText(const char* query, const char* field) const { return TextOf(Field(query, field)); }

@@ -7,7 +7,9 @@
 #include <initializer_list>
 #include <typeindex>
 #include <unordered_map>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "merge/MergeText.h"
 #include "host/AppServer.h"
@@ -47,6 +49,16 @@ class TMergeRun {
 
  private:
   TMergeText mText;  // before the view below, which refers to it
+  // The data module's queries this merge asked for by name: a merge names a
+  // few dozen, thousands of times, nearly always by the same literal. Found
+  // by the address of the name the caller gave and its characters (a copy:
+  // the caller's text need not outlive the call).
+  struct TNamedQuery {
+    const char* given;
+    std::string name;
+    SClientDataSet* ds;
+  };
+  mutable std::vector<TNamedQuery> mQueries;
 
  public:
   // The text being merged (it changes only through the replacements

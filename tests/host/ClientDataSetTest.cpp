@@ -95,6 +95,11 @@ TEST(ClientDataSetFields, TypedConversionsPaddingAndErrors) {
   EXPECT_THROW(ds.FieldByName("NRO_CONT")->SetAsInteger(1), EDatabaseError);
   EXPECT_EQ(ds.FindField("NO_EXISTE"), nullptr);
   ASSERT_TRUE(FailsNaming([&] { ds.FieldByName("NO_EXISTE"); }, "NO_EXISTE"));
+  // Names written in the code find what the same names as strings find,
+  // letters in any case; an unknown one fails the same way.
+  for (const char* name : {"NRO_CONT", "nro_cont", "Cod_Empr", "NO_EXISTE", "NRO_CON", "NRO_CONTX", "fec_ingr"})
+    EXPECT_EQ(ds.FindField(QLatin1StringView(name)), ds.FindField(QString::fromLatin1(name))) << name;
+  ASSERT_TRUE(FailsNaming([&] { ds.FieldByName(QLatin1StringView("NO_EXISTE")); }, "NO_EXISTE"));
 }
 
 TEST(ClientDataSetParams, NamesFromStatementTextAreUniqueAndKeepValues) {
