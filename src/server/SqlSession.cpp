@@ -327,9 +327,9 @@ TSqlSession::~TSqlSession() {
   QSqlDatabase::removeDatabase(mConnection);
 }
 
-const TParsedStatement& TSqlSession::Translated(const QString& sql) {
-  const auto found = mStatements.constFind(sql);
-  if (found != mStatements.constEnd()) return *found;
+TSqlSession::TStatement& TSqlSession::Statement(const QString& sql) {
+  const auto found = mStatements.find(sql);
+  if (found != mStatements.end()) return *found;
   TParsedStatement parsed = ParseNamedParameters(TranslateStatement(sql, mBackend));
   // One call runs one statement: PostgreSQL would run every statement of the
   // text at once (SQLite refuses the rest), so a "SELECT ...; DELETE ..."
@@ -337,7 +337,7 @@ const TParsedStatement& TSqlSession::Translated(const QString& sql) {
   if (parsed.severalStatements)
     throw EServerError(kOneStatement);
   if (mStatements.size() >= kMaxStatements) mStatements.clear();
-  return *mStatements.insert(sql, std::move(parsed));
+  return *mStatements.insert(sql, TStatement{std::move(parsed), false});
 }
 
 std::unique_ptr<TSqlSession::TCachedQuery> TSqlSession::TakeQuery(const QString& translatedSql) {
@@ -385,7 +385,7 @@ void TSqlSession::DropPreparedQueries() {
   mQueryIndex.clear();
   mQueries.clear();
   // The verdicts go with the plans: after a schema change a text is checked again.
-  mReadOnlyChecked.clear();
+  for (TStatement& statement : mStatements) statement.readsOnly = false;
 }
 
 void TSqlSession::Fail(const QSqlError& e, const QString& context) const {
@@ -710,11 +710,11 @@ TServerResult TSqlSession::SelectReadOnly(const QString& sql, const TServerParam
 }
 
 TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, const TReadLimits* limits) {
-  const TParsedStatement parsed = Translated(sql);
-  if (limits && !mReadOnlyChecked.contains(parsed.sql)) {
+  TStatement& statement = Statement(sql);
+  const TParsedStatement parsed = statement.parsed;
+  if (limits && !statement.readsOnly) {
     CheckReadsOnly(parsed.sql);
-    if (mReadOnlyChecked.size() >= kMaxStatements) mReadOnlyChecked.clear();
-    mReadOnlyChecked.insert(parsed.sql);
+    statement.readsOnly = true;
   }
   std::unique_ptr<TCachedQuery> cached = TakeQuery(parsed.sql);
   // A PostgreSQL query that fails inside a transaction is kept until the

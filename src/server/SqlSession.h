@@ -7,7 +7,6 @@
 // EmbeddedServer.h): SQLite stores them so, PostgreSQL reads that text into
 // its TIMESTAMP columns.
 #include <QHash>
-#include <QSet>
 #include <QSqlDatabase>
 #include <list>
 #include <memory>
@@ -109,7 +108,12 @@ class TSqlSession {
   QVariant BindValue(const QVariant& value, TFieldType declared, bool typed) const;
   // The statement translated for the backend with its parameters parsed,
   // from a bounded cache (the translation is a pure function of the text).
-  const TParsedStatement& Translated(const QString& sql);
+  const TParsedStatement& Translated(const QString& sql) { return Statement(sql).parsed; }
+  struct TStatement {
+    TParsedStatement parsed;
+    bool readsOnly = false;  // checked to be one reading statement (CheckReadsOnly)
+  };
+  TStatement& Statement(const QString& sql);
   // A prepared query for the translated text: taken out of the cache (or
   // prepared now); handed back with ReturnQuery once its rows are read, so
   // a query that failed is never reused.
@@ -143,8 +147,7 @@ class TSqlSession {
   QSqlDatabase mDb;
   TSqlBackend mBackend = TSqlBackend::Sqlite;
   QHash<QString, TColumnType> mSchemaColumns;
-  QHash<QString, TParsedStatement> mStatements;
-  QSet<QString> mReadOnlyChecked;  // translated texts found to be one reading statement
+  QHash<QString, TStatement> mStatements;
   // Most recently used first.
   std::list<std::unique_ptr<TCachedQuery>> mQueries;
   QHash<QString, std::list<std::unique_ptr<TCachedQuery>>::iterator> mQueryIndex;
