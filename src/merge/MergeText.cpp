@@ -335,23 +335,33 @@ void TMergeText::Replace(const QString& placeholder, const std::function<QString
   // A key is kept where the text it was read from is unchanged, and read
   // again from the new text (rekey) where its reach runs into a replacement.
   std::vector<size_t> rekey;
+  std::vector<qsizetype> seam;
   const qsizetype n = placeholder.size();
   qsizetype shift = 0;  // how far the old text after the last occurrence has moved
   size_t k = 0;
+  // Marks [from, to) of the old text, moved by shift, with their keys.
+  auto keep = [&](size_t from, size_t to) {
+    const size_t base = marks.size();
+    marks.resize(base + (to - from));
+    for (size_t i = from; i < to; ++i) marks[base + i - from] = mMarks[i] + shift;
+    keys.insert(keys.end(), mKeys.begin() + qsizetype(from), mKeys.begin() + qsizetype(to));
+  };
   for (const qsizetype a : at) {
     // Marks wholly before the occurrence (and after the previous one).
-    for (; k < mMarks.size() && mMarks[k] + 1 < a; ++k) {
-      if (mMarks[k] + kKeyReach > a) rekey.push_back(marks.size());
-      marks.push_back(mMarks[k] + shift);
-      keys.push_back(mKeys[k]);
-    }
+    size_t end = k;
+    while (end < mMarks.size() && mMarks[end] + 1 < a) ++end;
+    const size_t base = marks.size();
+    keep(k, end);
+    for (size_t i = k; i < end; ++i)
+      if (mMarks[i] + kKeyReach > a) rekey.push_back(base + i - k);
+    k = end;
     for (; k < mMarks.size() && mMarks[k] < a + n; ++k) {}  // covered by the occurrence or its seam
     const qsizetype start = a + shift;  // where the inserted text begins in the new text
     const qsizetype blank = mKind.rich && FollowsControlWord(mText, a) ? 1 : 0;
     const qsizetype insertedEnd = start + blank + value.size();
     // The seams: from the character before the occurrence to the last
     // inserted character (a mark there spans into the text after).
-    std::vector<qsizetype> seam;
+    seam.clear();
     AddMarks(next, start - 1, insertedEnd, seam);
     // The marks wholly before may end with the one at start - 1 found again.
     for (const qsizetype p : seam)
@@ -362,10 +372,7 @@ void TMergeText::Replace(const QString& placeholder, const std::function<QString
     shift += blank + value.size() - n;
   }
   // Marks after the last occurrence read unchanged text to its end.
-  for (; k < mMarks.size(); ++k) {
-    marks.push_back(mMarks[k] + shift);
-    keys.push_back(mKeys[k]);
-  }
+  keep(k, mMarks.size());
   for (const size_t i : rekey) keys[i] = KeyAt(next, marks[i]);
   mText = next;
   mMarks = std::move(marks);
