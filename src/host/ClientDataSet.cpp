@@ -203,13 +203,8 @@ void TParams::Rebuild(const QStringList& names) {
 
 TServerParams TParams::ToServerParams() const {
   TServerParams out;
-  for (const auto& p : mItems) {
-    TServerParam sp;
-    sp.name = p->mName;
-    sp.type = p->mType;
-    sp.value = VarIsEmpty(p->mValue) ? VarNull() : p->mValue;
-    out.push_back(sp);
-  }
+  out.reserve(qsizetype(mItems.size()));
+  for (const auto& p : mItems) out.push_back({p->mName, VarIsEmpty(p->mValue) ? VarNull() : p->mValue, p->mType});
   return out;
 }
 

@@ -33,7 +33,12 @@ bool ParseNumberText(QString text, double& out) {
 }  // namespace
 
 Variant VarEmpty() { return QVariant(); }
-Variant VarNull() { return QVariant::fromValue(nullptr); }
+Variant VarNull() {
+  // Copied from one made once: the value is held in the variant itself, so a
+  // copy shares nothing between threads.
+  static const Variant null = QVariant::fromValue(nullptr);
+  return null;
+}
 Variant VarFromDate(double days) { return QVariant::fromValue(TDateTimeValue{days}); }
 Variant VarFromArray(const VariantArray& items) { return QVariant(items); }
 
