@@ -1,5 +1,8 @@
 #include "richtext/RtfCodec.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QStringDecoder>
 
 namespace quelvo::richtext::detail {
@@ -107,6 +110,38 @@ int CodepageOfCharset(int charset) {
     case 254: return 437;
     default: return 0;
   }
+}
+
+qsizetype AppendHexBytes(const char* data, qsizetype size, QByteArray& out, int& nibble, qsizetype limit) {
+  // The value of each byte as a hexadecimal digit, -1 for any other byte.
+  static const auto kDigit = [] {
+    std::array<signed char, 256> t{};
+    t.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) t[size_t(c)] = static_cast<signed char>(c - 'A' + 10);
+    return t;
+  }();
+  // Written in place: at most one byte for every two characters.
+  const qsizetype start = out.size();
+  qsizetype room = size / 2 + 1;
+  if (limit >= 0) room = std::min(room, std::max<qsizetype>(limit - start, 0));
+  out.resize(start + room);
+  char* const base = out.data();
+  qsizetype written = start;
+  qsizetype i = 0;
+  for (; i < size && (limit < 0 || written < limit); ++i) {
+    const int v = kDigit[static_cast<unsigned char>(data[i])];
+    if (v < 0) continue;
+    if (nibble < 0) {
+      nibble = v;
+    } else {
+      base[written++] = char(nibble * 16 + v);
+      nibble = -1;
+    }
+  }
+  out.resize(written);
+  return i;
 }
 
 }  // namespace quelvo::richtext::detail

@@ -19,6 +19,13 @@ QString DecodeCodepage(const QByteArray& bytes, int codepage);
 // without escapes, in either encoding.
 void AppendRawText(QString& out, const char* p, qsizetype n);
 
+// Decodes the hexadecimal digits of data[0, size) onto out, two digits to a
+// byte; any other character (line breaks, blanks) is skipped, as readers of
+// a picture's data do. nibble carries a digit left over from the call before
+// (-1: none). Stops once out holds limit bytes (no limit when negative) and
+// returns how many characters of data it went through.
+qsizetype AppendHexBytes(const char* data, qsizetype size, QByteArray& out, int& nibble, qsizetype limit = -1);
+
 // The Windows code page of an RTF \fcharset value (0 when unknown).
 int CodepageOfCharset(int charset);
 

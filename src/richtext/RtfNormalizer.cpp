@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QTextDocument>
 
+#include "richtext/RtfCodec.h"
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
 #include "util/Errors.h"
@@ -32,10 +33,11 @@ qint64 LargestMergedPictureBytes(const QByteArray& rtf) {
       ++i;
       while (i < rtf.size() && (std::isalnum(static_cast<unsigned char>(rtf[i])) || rtf[i] == '-')) ++i;
     }
-    QByteArray hex;
-    for (; i < rtf.size() && rtf[i] != '}' && hex.size() < kHeadDigits; ++i)
-      if (std::isxdigit(static_cast<unsigned char>(rtf[i]))) hex += rtf[i];
-    QByteArray head = QByteArray::fromHex(hex);
+    qsizetype end = rtf.indexOf('}', i);
+    if (end < 0) end = rtf.size();
+    QByteArray head;
+    int nibble = -1;
+    detail::AppendHexBytes(rtf.constData() + i, end - i, head, nibble, kHeadDigits / 2);
     QBuffer buffer(&head);
     buffer.open(QIODevice::ReadOnly);
     const QSize size = QImageReader(&buffer).size();

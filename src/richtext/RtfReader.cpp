@@ -759,20 +759,7 @@ void Reader::HandleText(const char* data, qsizetype size) {
     case Dest::StyleSheet:
       return;
     case Dest::Picture:
-      for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        int v;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        else continue;
-        if (pict_.nibble < 0) {
-          pict_.nibble = v;
-        } else {
-          pict_.bytes.append(char(pict_.nibble * 16 + v));
-          pict_.nibble = -1;
-        }
-      }
+      detail::AppendHexBytes(data, size, pict_.bytes, pict_.nibble);
       return;
     case Dest::FontTable:
       for (qsizetype i = 0; i < size; ++i) {

@@ -13,6 +13,7 @@
 #include "DocumentDump.h"
 #include "common/TestSupport.h"
 #include "richtext/Pictures.h"
+#include "richtext/RtfCodec.h"
 #include "richtext/RtfDocument.h"
 #include "richtext/RtfReader.h"
 #include "util/Paths.h"
@@ -75,6 +76,25 @@ TEST(PictureGroup, ExactFormForZeroSixteenAndTwentyBytes) {
             QStringLiteral("{\\pict{\\*\\picprop}\\pngblip\\picw10\\pich10") + CR +
                 QStringLiteral("89504E470D0A1A0A0000000D49484452") + CR + QStringLiteral("00000001") + CR +
                 QStringLiteral("}"));
+}
+
+// A picture's hexadecimal data arrives in pieces (a line at a time, a digit
+// pair cut between two), in either case, with line breaks and blanks between.
+TEST(PictureHex, PiecesDecodeAsTheWholeAndStopAtTheLimit) {
+  const QByteArray whole("89504e47 0D0A\r\n1a0A\n00ff F0f\r\n1");
+  const QByteArray expected = QByteArray::fromHex("89504E470D0A1A0A00FFF0F1");
+  for (qsizetype cut = 0; cut <= whole.size(); ++cut) {
+    QByteArray out;
+    int nibble = -1;
+    detail::AppendHexBytes(whole.constData(), cut, out, nibble);
+    detail::AppendHexBytes(whole.constData() + cut, whole.size() - cut, out, nibble);
+    EXPECT_EQ(out.toHex(), expected.toHex()) << "cut at " << cut;
+    EXPECT_EQ(nibble, -1);
+  }
+  QByteArray head;
+  int nibble = -1;
+  detail::AppendHexBytes(whole.constData(), whole.size(), head, nibble, 4);
+  EXPECT_EQ(head.toHex(), expected.left(4).toHex());
 }
 
 TEST(ReplacePicture, PngAndJpegReplaceEveryOccurrenceCaseSensitive) {
