@@ -55,23 +55,23 @@ void WriteWorkFile(const QString& path, const QByteArray& bytes) {
     throw EFileError(QStringLiteral("No se puede escribir el archivo %1: %2").arg(path, file.errorString()));
 }
 
+// The whole of a work file, read back in the same pass.
+QByteArray ReadWorkFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw EFileError(QStringLiteral("No se puede abrir el archivo %1: %2").arg(path, file.errorString()));
+  return file.readAll();
+}
+
 // The body through the RTF normaliser, by the two work files.
 QString PasoProcesador(const QString& body, const QString& folder) {
   TWorkFiles files(folder);
   WriteWorkFile(files.reporte, body.toUtf8());
   // The normaliser opens the first work file and saves the second, as the
   // word processor would; both are work files, so neither is synced.
-  {
-    QFile r(files.reporte);
-    if (!r.open(QIODevice::ReadOnly))
-      throw EFileError(QStringLiteral("No se puede abrir el archivo %1: %2").arg(files.reporte, r.errorString()));
-    WriteWorkFile(files.reporteAux, richtext::NormalizeRtf(r.readAll()));
-  }
-  QFile in(files.reporteAux);
-  if (!in.open(QIODevice::ReadOnly))
-    throw EFileError(QStringLiteral("No se puede abrir el archivo %1: %2").arg(files.reporteAux, in.errorString()));
+  WriteWorkFile(files.reporteAux, richtext::NormalizeRtf(ReadWorkFile(files.reporte)));
   // The normaliser writes plain ASCII: every other character is escaped.
-  return QString::fromLatin1(in.readAll());
+  return QString::fromLatin1(ReadWorkFile(files.reporteAux));
 }
 
 QString Text(SClientDataSet& ds, const char* field) {

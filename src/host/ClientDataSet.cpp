@@ -42,18 +42,20 @@ static QStringList SplitNames(const QString& names) {
 
 namespace {
 
+// An ASCII character as the field index keys it: a-z raised.
+char16_t RaisedAscii(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
+
 // A field name as the field index keys it (in capitals). Names are nearly
 // always ASCII, and mostly written in capitals already: those need no copy.
 QString IndexedName(const QString& name) {
   bool lower = false;
   for (const QChar c : name) {
     if (c.unicode() >= 0x80) return name.toUpper();
-    lower = lower || (c >= u'a' && c <= u'z');
+    lower = lower || RaisedAscii(c.unicode()) != c.unicode();
   }
   if (!lower) return name;
   QString upper = name;
-  for (QChar& c : upper)
-    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+  for (QChar& c : upper) c = QChar(RaisedAscii(c.unicode()));
   return upper;
 }
 
@@ -482,7 +484,7 @@ TField* SClientDataSet::FindField(QLatin1StringView name) const {
   for (qsizetype i = 0; i < name.size(); ++i) {
     const char16_t c = char16_t(static_cast<unsigned char>(name[i].toLatin1()));
     if (c >= 0x80) return FindField(QString(name));
-    key[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    key[i] = RaisedAscii(c);
   }
   const auto it = mFieldIndex.constFind(QString::fromRawData(reinterpret_cast<const QChar*>(key), name.size()));
   return it == mFieldIndex.constEnd() ? nullptr : mFields[size_t(it.value())].get();

@@ -15,16 +15,16 @@ bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c
 // plane). The first character is compared as it stands: a placeholder opens
 // with an ASCII character other than a letter ("<<...>>"), and no other
 // character folds to it.
-// Two characters alike under Qt's case folding; two ASCII characters fold
-// as A-Z to a-z only, so they are compared without the look-up.
-bool SameFolded(QChar a, QChar b) {
-  if (a == b) return true;
-  if (a.unicode() < 0x80 && b.unicode() < 0x80) {
-    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    return lower(a.unicode()) == lower(b.unicode());
-  }
-  return a.toCaseFolded() == b.toCaseFolded();
+// A character under Qt's case folding; an ASCII character folds as A-Z to
+// a-z only, so it is folded without the look-up.
+char16_t Folded(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 0x80) return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+  return c.toCaseFolded().unicode();
 }
+
+// Two characters alike under Qt's case folding.
+bool SameFolded(QChar a, QChar b) { return a == b || Folded(a) == Folded(b); }
 
 bool StandsAt(const QString& text, const QString& placeholder, qsizetype at) {
   const qsizetype n = placeholder.size();
@@ -229,13 +229,6 @@ void AddMarks(const QString& text, qsizetype from, qsizetype to, std::vector<qsi
 // How far from a mark its key may reach: longer placeholders are searched
 // by comparing at every mark.
 constexpr qsizetype kKeyReach = 64;
-
-// A character as SameFolded compares it.
-char16_t Folded(QChar c) {
-  const char16_t u = c.unicode();
-  if (u < 0x80) return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
-  return c.toCaseFolded().unicode();
-}
 
 // The hash of text[at, end), end just after the first ">>" that starts two
 // or more characters after at and lies within kKeyReach; 0 when there is

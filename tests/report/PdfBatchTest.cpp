@@ -29,7 +29,7 @@ QImage Noise(int width, int height, quint32 seed) {
   return image;
 }
 
-struct TPageSpec {
+struct TPageShape {
   QSizeF paperMm;
   QPageLayout::Orientation orientation;
   QString family;
@@ -37,19 +37,19 @@ struct TPageSpec {
   QImage picture;  // null: none
 };
 
-TPreparedReport Document(const QString& name, const QList<TPageSpec>& specs) {
+TPreparedReport Document(const QString& name, const QList<TPageShape>& shapes) {
   TPreparedReport report;
   report.name = name;
-  for (const TPageSpec& spec : specs) {
+  for (const TPageShape& shape : shapes) {
     TPreparedPage page;
-    page.paperMm = spec.paperMm;
-    page.orientation = spec.orientation;
+    page.paperMm = shape.paperMm;
+    page.orientation = shape.orientation;
     TTextRun run;
     run.rect = QRectF(40, 40, 500, 200);
-    run.text = spec.text;
-    run.font = QFont(spec.family, 12);
+    run.text = shape.text;
+    run.font = QFont(shape.family, 12);
     page.items << run;
-    if (!spec.picture.isNull()) page.items << TPictureItem{QRectF(40, 260, 300, 200), spec.picture};
+    if (!shape.picture.isNull()) page.items << TPictureItem{QRectF(40, 260, 300, 200), shape.picture};
     report.pages << page;
   }
   return report;
