@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "contracts/ContractCatalogue.h"
+#include "host/ClientDataSet.h"
 
 namespace quelvo::documents {
 
@@ -38,11 +39,16 @@ QString SentenciaContratos(qint16 company, const QStringList& contracts, const Q
   return text;
 }
 
-QString SentenciaContrato(const QString& statement, double codEmpl, const QString& nroCont) {
+QString SentenciaContrato(const QString& statement) {
   QString text = statement;
   if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-  return text + QStringLiteral("AND C.COD_EMPL = ") + LiteralEntero(codEmpl) + QStringLiteral("\nAND C.NRO_CONT = ") +
-         LiteralTexto(nroCont) + QLatin1Char('\n');
+  return text + QStringLiteral("AND C.COD_EMPL = :P_COD_EMPL\nAND C.NRO_CONT = :P_NRO_CONT\n");
+}
+
+void AcotarAContrato(SClientDataSet& lista, const QString& statement, double codEmpl, const QString& nroCont) {
+  lista.SetCommandText(SentenciaContrato(statement));
+  lista.ParamByName(QStringLiteral("P_COD_EMPL"))->SetAsFloat(codEmpl);
+  lista.ParamByName(QStringLiteral("P_NRO_CONT"))->SetAsString(nroCont);
 }
 
 }  // namespace quelvo::documents

@@ -5,10 +5,14 @@
 // employees are appended after it. Texts are quoted with their quotes
 // doubled and numbers written as plain digits, so every contract number and
 // identification works on every database. The statement never ends in an
-// ORDER BY: the mail run appends conditions to it.
+// ORDER BY: the runs append conditions to it.
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+namespace quelvo {
+class SClientDataSet;
+}
 
 namespace quelvo::documents {
 
@@ -25,9 +29,15 @@ QString LiteralEntero(double value);
 // contract is taken when it matches either list).
 QString SentenciaContratos(qint16 company, const QStringList& contracts = {}, const QList<double>& employees = {});
 
-// The statement narrowed to one contract, as the mail run narrows the
-// contract list: statement + "AND C.COD_EMPL = n" + " AND C.NRO_CONT = 'x'",
-// each piece on its own line.
-QString SentenciaContrato(const QString& statement, double codEmpl, const QString& nroCont);
+// The statement narrowed to one contract, as the runs narrow the contract
+// list: statement + "AND C.COD_EMPL = :P_COD_EMPL" + "AND C.NRO_CONT =
+// :P_NRO_CONT", each piece on its own line. The contract's values are bound
+// (AcotarAContrato), so every contract of a run opens the same statement text:
+// parsed, checked and prepared once.
+QString SentenciaContrato(const QString& statement);
+
+// Sets the closed contract list to statement narrowed to one contract, its
+// values bound.
+void AcotarAContrato(SClientDataSet& lista, const QString& statement, double codEmpl, const QString& nroCont);
 
 }  // namespace quelvo::documents

@@ -84,7 +84,7 @@ QString ListaEnContrato(TDtmNmRpcon& dm, const QString& statement, double codEmp
                         const QString& folder) {
   SClientDataSet& lista = *dm.QryNmRpcon;
   lista.Close();
-  lista.SetCommandText(SentenciaContrato(statement, codEmpl, nroCont));
+  AcotarAContrato(lista, statement, codEmpl, nroCont);
   {
     // The preparation's first move loads the contract again and builds its
     // body: building it on opening as well would only be thrown away.

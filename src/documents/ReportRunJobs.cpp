@@ -213,7 +213,7 @@ void TReportRunJobs::CuerpoPorContrato(const QList<TContratoLote>& contratos,
         for (int i = first; i < first + count && !stop(); ++i) {
           // The run being active, the contract's document is built as the list stands on it.
           lista.Close();
-          lista.SetCommandText(SentenciaContrato(statement, contratos[i].codEmpl, contratos[i].nroCont));
+          AcotarAContrato(lista, statement, contratos[i].codEmpl, contratos[i].nroCont);
           lista.Open();
           TPieza piece;
           piece.name = NombrePdfContrato(dm);

@@ -214,11 +214,27 @@ TEST_F(MailRunTest, APdfThatCannotBeMadeKeepsItsMessageAndRecordsItsCause) {
   EXPECT_EQ(r.errores[1], "Error General del proceso: Error generando PDF.");
 }
 
-TEST(MailRunTexts, NarrowedStatementLogLineAndSettings) {
-  // Plain digits, a blank between the pieces, quotes doubled.
-  const QString narrowed = SentenciaContrato("SELECT 1 FROM T WHERE 1 = 1", 1020456789.0, "08'15");
-  EXPECT_TRUE(narrowed.contains(QRegularExpression("\\sAND C\\.COD_EMPL = 1020456789\\sAND C\\.NRO_CONT = '08''15'")))
-      << narrowed.toStdString();
+TEST_F(MailRunTest, TheListNarrowedToAContractHoldsItAloneWhateverItsNumberHolds) {
+  SClientDataSet& lista = *dm->QryNmRpcon;
+  lista.Close();
+  lista.SetCommandText(SentenciaContratos(1, {"1002"}));
+  lista.Open();
+  ASSERT_EQ(lista.RecordCount(), 1);
+  const double empleado = lista.FieldByName("COD_EMPL")->AsFloat();
+  // The whole company's list, narrowed by bound values: a quote in the
+  // number is only a character of the value, never of the statement.
+  const QString seleccion = SentenciaContratos(1);
+  for (const auto& [numero, filas] : {std::pair{QString("1002"), 1}, {QString("08'15"), 0}, {QString("1002' OR '1'='1"), 0}}) {
+    lista.Close();
+    AcotarAContrato(lista, seleccion, empleado, numero);
+    lista.Open();
+    EXPECT_EQ(lista.RecordCount(), filas) << numero.toStdString();
+    if (filas) EXPECT_EQ(lista.FieldByName("NRO_CONT")->AsString().trimmed(), numero);
+  }
+  EXPECT_TRUE(SentenciaContrato(seleccion).endsWith("\nAND C.COD_EMPL = :P_COD_EMPL\nAND C.NRO_CONT = :P_NRO_CONT\n"));
+}
+
+TEST(MailRunTexts, LogLineAndSettings) {
   EXPECT_EQ(LineaBitacoraCorreo(1020456789.0, "1005  ", true, QString()),
             "Empleado: 1020456789 Contrato: 1005 : correo enviado con éxito.");
   EXPECT_EQ(LineaBitacoraCorreo(7712345.0, "C-9", false, "Buzón lleno"), "Empleado: 7712345 Contrato: C-9 : Buzón lleno");

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "common/ForwardingServer.h"
 #include "contracts/DNmRpcon.h"
+#include "documents/ContractSelection.h"
 #include "documents/PdfDocuments.h"
 #include "merge/MergeContract.h"
 #include "merge/MergeValues.h"
@@ -45,7 +46,11 @@ class TRefusingServer : public TForwardingServer {
   TRefusingServer(std::unique_ptr<IAppServer> inner, QString employee)
       : TForwardingServer(inner.get()), mOwned(std::move(inner)), mEmployee(std::move(employee)) {}
   TServerResult OpenProvider(const QString& provider, const QString& commandText, const TServerParams& params) override {
-    if (commandText.contains("AND C.COD_EMPL = " + mEmployee + "\n")) throw EServerError("Falla de prueba del servidor");
+    // The contract list narrowed to the employee's contract.
+    if (commandText.contains("AND C.COD_EMPL = :P_COD_EMPL\n"))
+      for (const TServerParam& p : params)
+        if (p.name == "P_COD_EMPL" && documents::LiteralEntero(VarToDouble(p.value)) == mEmployee)
+          throw EServerError("Falla de prueba del servidor");
     return TForwardingServer::OpenProvider(provider, commandText, params);
   }
 
