@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -72,6 +73,10 @@ std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QF
     else
       doc->setPlainText(text);
   }
+  // Painting draws the glyphs the layout shaped instead of shaping every
+  // line again: Qt drops them at the end of each block's layout unless asked
+  // to keep them.
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) block.layout()->setCacheEnabled(true);
   doc->setTextWidth(width);
   return doc;
 }
