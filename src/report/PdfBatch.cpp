@@ -17,6 +17,7 @@
 
 #include <optional>
 
+#include "report/PageCompression.h"
 #include "report/PdfDocumentInfo.h"
 #include "report/ReportCommon.h"
 
@@ -163,6 +164,7 @@ void TPdfBatch::Add(const TPreparedReport& report, const TPdfExportOptions& opti
 QList<QByteArray> TPdfBatch::Finish() {
   if (!mState) return {};
   const std::unique_ptr<TState> state = std::move(mState);
+  const TFastPageCompression fast;  // the last page is compressed as the document ends
   if (!state->painter.end()) throw ReportError(QStringLiteral("No se pudo terminar el documento PDF."));
   if (state->parts.isEmpty()) return {};
   return Split(state->bytes, state->parts);

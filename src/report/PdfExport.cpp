@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 
+#include "report/PageCompression.h"
 #include "report/PageRenderer.h"
 #include "report/PdfDocumentInfo.h"
 #include "report/ReportCommon.h"
@@ -135,6 +136,7 @@ QPageLayout PageLayoutOf(const TPreparedPage& page) {
 
 void PaintPdfPages(QPdfWriter& writer, QPainter& painter, const TPreparedReport& report, bool onOpenPage,
                    const std::function<void()>& pageStarted) {
+  const TFastPageCompression fast;  // a new page compresses the one before it
   const double scale = writer.resolution() / kUnitsPerInch;
   for (int i = 0; i < report.PageCount(); ++i) {
     if (i > 0 || !onOpenPage) {
@@ -165,6 +167,7 @@ QByteArray ExportPdfBytes(const TPreparedReport& report, const TPdfExportOptions
     QPainter painter;
     if (!painter.begin(&writer)) throw ReportError(QStringLiteral("No se pudo iniciar el documento PDF."));
     PaintPdfPages(writer, painter, report, true);
+    const TFastPageCompression fast;  // the last page is compressed as the document ends
     painter.end();
   }
   return WithInformation(bytes, info);
