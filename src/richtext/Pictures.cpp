@@ -11,7 +11,6 @@
 #include <QMutex>
 #include <QBuffer>
 #include <QCache>
-#include <QCryptographicHash>
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>
@@ -106,7 +105,11 @@ void ShowErrorBox(const QString& message) {
 
 QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format) {
   if (bytes.isEmpty()) return {};
-  const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1) + '/' + format;
+  // The picture's own bytes are its key: hashed and compared at the speed of
+  // memory, where a digest of them cost more than all the rest of a hit.
+  QByteArray key;
+  key.reserve(format.size() + 1 + bytes.size());
+  key.append(format).append('/').append(bytes);
   TPictureCache& cache = Cache();
   {
     QMutexLocker lock(&cache.mutex);
@@ -118,7 +121,7 @@ QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format) {
   QImageReader reader(&buffer, format);
   const QImage image = reader.read();
   if (image.isNull()) return {};
-  const qint64 cost = std::max<qint64>(1, image.sizeInBytes() >> 10);
+  const qint64 cost = std::max<qint64>(1, (image.sizeInBytes() + key.size()) >> 10);
   if (cost <= (kPictureCacheBytes >> 10)) {
     QMutexLocker lock(&cache.mutex);
     cache.images.insert(key, new QImage(image), int(cost));

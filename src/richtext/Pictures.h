@@ -51,8 +51,8 @@ void ValidaImg(const QString& Imagen);
 // The decoded picture of a file's bytes (format "jpeg", "png", "bmp"...: the
 // decoder tried first; empty: decided from the bytes). Pictures are shared by every document of
 // the process: a logo, signature or watermark that each contract repeats is
-// decoded once. Keyed by the bytes' SHA-1 and the format; the cache holds at
-// most kPictureCacheBytes of decoded pixels, the least recently used dropped
+// decoded once. Keyed by the bytes themselves and the format; the cache holds
+// at most kPictureCacheBytes of decoded pixels and their keys, the least recently used dropped
 // first, and may be used from several threads. Bytes that do not decode give
 // a null image (and are not kept).
 inline constexpr qint64 kPictureCacheBytes = 96ll << 20;
