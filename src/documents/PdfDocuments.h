@@ -22,7 +22,10 @@ struct TContratoLote {
 };
 
 // Consecutive contracts laid out through one PDF writer by GenerarPdfsContratos.
-inline constexpr int kPdfPorLote = 16;
+// Each batch embeds its fonts and encodes its pictures once, which costs as
+// much as laying out and writing several whole contracts; each contract of a
+// batch adds about 2 MB to a worker's memory until the batch is written.
+inline constexpr int kPdfPorLote = 32;
 
 // The stored settings of the PDF exporter frxPDFExport1 that this engine
 // has: PDF/A output, author "FastReport", subject "FastReport PDF export".
@@ -51,7 +54,7 @@ QString RutaPdfContrato(TDtmNmRpcon& dm);
 int ExportarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& path);
 
 // The contract list narrowed to one contract of the selection statement
-// (SentenciaContrato), then ExportarPdfContrato into folder (empty: the
+// (AcotarAContrato), then ExportarPdfContrato into folder (empty: the
 // per-contract PDF folder) under NombrePdfContrato. Returns the path. The
 // caller sets the list back to the selection when its run ends.
 QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
