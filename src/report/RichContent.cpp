@@ -51,8 +51,10 @@ static QByteArray WithBoldMarkers(QByteArray rtf) {
 }
 
 std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QFont& baseFont, double width) {
+  // The content is read before the document has a layout: a layout present
+  // while the reader inserts would lay the whole text out at the end of the
+  // insertion, only to lay it out again at its width below.
   auto doc = std::make_shared<QTextDocument>();
-  doc->documentLayout()->setPaintDevice(ReferenceDevice());
   doc->setDocumentMargin(0);
   doc->setDefaultFont(baseFont);
   doc->setUndoRedoEnabled(false);
@@ -77,7 +79,8 @@ std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QF
   // line again: Qt drops them at the end of each block's layout unless asked
   // to keep them.
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) block.layout()->setCacheEnabled(true);
-  doc->setTextWidth(width);
+  doc->documentLayout()->setPaintDevice(ReferenceDevice());
+  doc->setTextWidth(width);  // lays the text out anew, at the reference device's metrics
   return doc;
 }
 
