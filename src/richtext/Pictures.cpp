@@ -191,23 +191,19 @@ void ValidaImg(const QString& Imagen) {
 }
 
 QString PictureGroup(const QByteArray& bytes, const QString& keyword) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  QString group;
-  group.reserve(40 + bytes.size() * 2 + bytes.size() / 16 + 4);
-  group += QStringLiteral("{\\pict{\\*\\picprop}");
-  group += keyword;
-  group += QStringLiteral("\\picw10\\pich10");
-  group += QChar(13);
-  for (qsizetype i = 0; i < bytes.size(); i += 16) {
-    const qsizetype end = std::min<qsizetype>(i + 16, bytes.size());
-    for (qsizetype j = i; j < end; ++j) {
-      const auto b = static_cast<unsigned char>(bytes[j]);
-      group += QChar(kDigits[b >> 4]);
-      group += QChar(kDigits[b & 15]);
-    }
-    group += QChar(13);
+  static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  const QString head = QStringLiteral("{\\pict{\\*\\picprop}") + keyword + QStringLiteral("\\picw10\\pich10") + QChar(13);
+  // Two digits a byte, a line end after every 16 bytes and after the last.
+  const qsizetype lines = (bytes.size() + 15) / 16;
+  QString group(head.size() + bytes.size() * 2 + lines + 1, Qt::Uninitialized);
+  char16_t* out = std::copy_n(head.utf16(), head.size(), reinterpret_cast<char16_t*>(group.data()));
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    *out++ = kDigits[in[i] >> 4];
+    *out++ = kDigits[in[i] & 15];
+    if (i % 16 == 15 || i + 1 == bytes.size()) *out++ = u'\r';
   }
-  group += QChar('}');
+  *out = u'}';
   return group;
 }
 
