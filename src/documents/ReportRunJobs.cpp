@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "contracts/DNmRpcon.h"
 #include "documents/ContractSelection.h"
@@ -42,20 +43,29 @@ QList<int> Partes(int n, int parts) {
 }  // namespace
 
 QList<TContratoLote> ContratosDeLista(TDtmNmRpcon& dm) {
-  // Walking the list only to read its keys: no contract's document is built.
+  // Walking the list only to read its keys: no contract's document is built,
+  // and the contracts' detail queries, which the list opens as it moves, are
+  // opened once, for the contract the walk ends on.
   const bool active = dm.gBoEjecutandoPlantilla;
   dm.gBoEjecutandoPlantilla = false;
+  SClientDataSet& lista = *dm.QryNmRpcon;
+  SClientDataSet::TDataSetNotifyEvent afterScroll = std::exchange(lista.AfterScroll, nullptr);
+  auto restore = [&] {
+    lista.AfterScroll = std::move(afterScroll);
+    dm.gBoEjecutandoPlantilla = active;
+  };
   QList<TContratoLote> contratos;
   try {
-    SClientDataSet& lista = *dm.QryNmRpcon;
     for (lista.First(); !lista.Eof(); lista.Next())
       contratos << TContratoLote{lista.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(),
                                  Unpadded(lista.FieldByName(QStringLiteral("NRO_CONT"))->AsString())};
+    lista.AfterScroll = afterScroll;
+    if (afterScroll && !lista.IsEmpty()) afterScroll(lista);
   } catch (...) {
-    dm.gBoEjecutandoPlantilla = active;
+    restore();
     throw;
   }
-  dm.gBoEjecutandoPlantilla = active;
+  restore();
   return contratos;
 }
 

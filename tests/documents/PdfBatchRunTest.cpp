@@ -109,3 +109,47 @@ TEST_F(PdfBatchRunTest, AContractThatFailsInABatchLeavesTheFilesBeforeItAndRaise
 
 }  // namespace
 }  // namespace quelvo::test
+
+namespace quelvo::test {
+namespace {
+
+// Counts the providers opened through it.
+class TOpenCounter : public TForwardingServer {
+ public:
+  using TForwardingServer::TForwardingServer;
+  int opens = 0;
+  TServerResult OpenProvider(const QString& provider, const QString& commandText, const TServerParams& params) override {
+    ++opens;
+    return TForwardingServer::OpenProvider(provider, commandText, params);
+  }
+};
+
+TEST_F(PdfBatchRunTest, ReadingTheContractsOfTheListOpensTheirDetailsOnceForTheLastOne) {
+  TReportRunInputs inputs;
+  inputs.templateCode = 1;
+  inputs.contractStatement = SentenciaContratos(1);
+  inputs.workFolder = work;
+  TReportRun run(*dm);
+  run.Preparar(inputs);
+  TOpenCounter counter(recorder.get());
+  connection->SetSharedServer(&counter);
+  const QList<TContratoLote> contratos = ContratosDeLista(*dm);
+  const int walk = counter.opens;
+  ASSERT_GE(contratos.size(), 10);
+  // The list stands on the last contract, with that contract's details.
+  SClientDataSet& lista = *dm->QryNmRpcon;
+  EXPECT_EQ(lista.FieldByName("COD_EMPL")->AsFloat(), contratos.last().codEmpl);
+  EXPECT_EQ(dm->QryNmPares->ParamByName("P_COD_EMPL")->AsFloat(), contratos.last().codEmpl);
+  EXPECT_TRUE(dm->gBoEjecutandoPlantilla);
+  // As many opens as one move of the list (without its document) makes.
+  counter.opens = 0;
+  dm->gBoEjecutandoPlantilla = false;
+  lista.First();
+  dm->gBoEjecutandoPlantilla = true;
+  connection->SetSharedServer(recorder.get());
+  EXPECT_GT(counter.opens, 0);
+  EXPECT_EQ(walk, counter.opens);
+}
+
+}  // namespace
+}  // namespace quelvo::test
