@@ -197,7 +197,7 @@ void BM_ContractToPdfBatched(benchmark::State& state) {
   state.counters["pdf_bytes"] = static_cast<double>(bytes);
   state.counters["pages_per_second"] = benchmark::Counter(pages, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ContractToPdfBatched)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContractToPdfBatched)->Arg(1)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // A contract template saved by a word processor (pictures, table, list, page
 // break), laid out as `nmrpcon rtf pdf` lays it out.

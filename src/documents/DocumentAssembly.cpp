@@ -10,6 +10,7 @@
 #include "richtext/RtfNormalizer.h"
 #include "util/FileTransfer.h"
 #include "util/Paths.h"
+#include "util/WholeFile.h"
 
 namespace quelvo::documents {
 
@@ -30,12 +31,17 @@ QString TrimBody(const QString& body) {
   return body.mid(from, to - from);
 }
 
-// Deletes the work files when the assembly ends, whatever the outcome.
+// Deletes the work files when the assembly ends, whatever the outcome. In a
+// work folder that goes when its run ends (a batch worker's) they are left
+// for the next contract to overwrite: files made and deleted for every
+// contract by every worker kept the file system allocating and freeing
+// their inodes, under one lock.
 class TWorkFiles {
  public:
   explicit TWorkFiles(const QString& folder)
-      : reporte(folder + kArchivoReporte), reporteAux(folder + kArchivoReporteAux) {}
+      : reporte(folder + kArchivoReporte), reporteAux(folder + kArchivoReporteAux), kept(InDiscardedWorkFolder(folder)) {}
   ~TWorkFiles() {
+    if (kept) return;
     QFile::remove(reporteAux);
     QFile::remove(reporte);
   }
@@ -43,6 +49,7 @@ class TWorkFiles {
   TWorkFiles& operator=(const TWorkFiles&) = delete;
   const QString reporte;
   const QString reporteAux;
+  const bool kept;
 };
 
 // A work file lives only for the pass and is deleted after it, so it is not

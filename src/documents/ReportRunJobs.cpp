@@ -2,6 +2,7 @@
 // hand-over of what they make in the contracts' order.
 #include "documents/ReportRunJobs.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <condition_variable>
@@ -196,8 +197,12 @@ void TReportRunJobs::PdfPorContrato(const QList<TContratoLote>& contratos, const
       contratos,
       [&](TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, const QString& statement, int first, int count,
           const TEntrega& give, const std::function<bool()>& stop) {
+        // Each worker stages in a folder of its own: files made side by side
+        // in one folder would queue every worker on that folder's lock.
+        const QString own = stagingFolder + QString::number(first) + QLatin1Char('/');
+        if (!QDir().mkpath(own)) throw EFileError(QStringLiteral("No se puede escribir en la carpeta \"%1\"").arg(folder));
         GenerarPdfsContratos(
-            dm, report, run.ReportId(), statement, contratos.mid(first, count), stagingFolder,
+            dm, report, run.ReportId(), statement, contratos.mid(first, count), own,
             [&](int index, const QString& path) {
               TPieza piece;
               piece.path = path;

@@ -38,16 +38,6 @@ namespace {
   throw EFileError(QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(path, SystemErrorText(errorNumber)));
 }
 
-// Whether folder (absolute, ending in "/") lies in the active run's work
-// folder and that folder goes with the run.
-bool InDiscardedWorkFolder(const QString& folder) {
-  const TRunContext& run = TRunContext::Active();
-  if (!run.workFolderDiscarded || run.workFolder.isEmpty()) return false;
-  QString work = QFileInfo(run.workFolder).absoluteFilePath();
-  if (!work.endsWith(QLatin1Char('/'))) work += QLatin1Char('/');
-  return folder.startsWith(work);
-}
-
 // sync: the file's bytes and then its name are synced to the disk.
 void WriteWhole(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath, unsigned mode,
                 bool sync) {
@@ -87,6 +77,14 @@ void WriteWhole(int folderFd, const QByteArray& name, const QByteArray& bytes, c
 }
 
 }  // namespace
+
+bool InDiscardedWorkFolder(const QString& folder) {
+  const TRunContext& run = TRunContext::Active();
+  if (!run.workFolderDiscarded || run.workFolder.isEmpty()) return false;
+  QString work = QFileInfo(run.workFolder).absoluteFilePath();
+  if (!work.endsWith(QLatin1Char('/'))) work += QLatin1Char('/');
+  return folder.startsWith(work);
+}
 
 void WriteFileWholeAt(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath,
                       unsigned mode) {

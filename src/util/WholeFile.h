@@ -19,6 +19,10 @@ namespace quelvo {
 // not synced: only that run reads it, and not after a crash.
 void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
 
+// Whether folder (absolute, ending in "/") lies in the active run's work
+// folder and that folder goes when the run ends (TRunContext::workFolderDiscarded).
+bool InDiscardedWorkFolder(const QString& folder);
+
 // The same inside a folder already opened (folderFd): the temporary file and
 // the rename stay in that folder whatever happens to its path meanwhile, and
 // a symbolic link named like the file is replaced, never followed. shownPath
