@@ -1,5 +1,6 @@
 #include "documents/PdfDocuments.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -126,6 +127,11 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
                           const QList<TContratoLote>& contratos, const QString& folder,
                           const std::function<void(int index, const QString& path)>& written,
                           const std::function<bool()>& stop, int porLote) {
+  // As few batches as porLote allows, of even sizes: a short last batch
+  // would pay for a whole batch's fonts and pictures.
+  const int total = int(contratos.size());
+  const int lotes = std::max(1, (total + std::max(1, porLote) - 1) / std::max(1, porLote));
+  const int porEste = std::max(1, (total + lotes - 1) / lotes);
   report::TPdfBatch lote;
   QList<std::pair<int, QString>> pendientes;  // the batch's contracts: index and path
   auto escribir = [&] {
@@ -150,7 +156,7 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
       escribir();
       throw;
     }
-    if (lote.Count() >= porLote) escribir();
+    if (lote.Count() >= porEste) escribir();
   }
   escribir();
 }

@@ -21,11 +21,11 @@ struct TContratoLote {
   QString nroCont;  // without the column's padding
 };
 
-// Consecutive contracts laid out through one PDF writer by GenerarPdfsContratos.
-// Each batch embeds its fonts and encodes its pictures once, which costs as
-// much as laying out and writing several whole contracts; each contract of a
-// batch adds about 2 MB to a worker's memory until the batch is written.
-inline constexpr int kPdfPorLote = 32;
+// At most this many consecutive contracts are laid out through one PDF writer
+// by GenerarPdfsContratos. Each batch embeds its fonts and encodes its
+// pictures once, which costs nearly as much as laying out and writing three whole
+// contracts; a batch's contracts are held in memory until it is written.
+inline constexpr int kPdfPorLote = 48;
 
 // The stored settings of the PDF exporter frxPDFExport1 that this engine
 // has: PDF/A output, author "FastReport", subject "FastReport PDF export".
@@ -62,8 +62,8 @@ QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId i
 
 // The PDFs of contratos, in their order, each made as GenerarPdfContrato
 // makes it into folder (empty: the per-contract PDF folder), with the same
-// pages, properties and name. Up to porLote consecutive contracts are laid
-// out through one PDF writer and then split into their files, so fonts and
+// pages, properties and name. Up to porLote consecutive contracts (as many
+// in each batch as the batches needed allow) are laid out through one PDF writer and then split into their files, so fonts and
 // pictures are written once per batch (report/PdfBatch.h). written gets
 // each contract's index in contratos and its path, in order, once its file
 // lies whole in its place. stop, when given, is asked before each contract:
