@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -51,13 +52,14 @@ static QByteArray WithBoldMarkers(QByteArray rtf) {
 }
 
 std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QFont& baseFont, double width) {
-  // The content is read before the document has a layout: a layout present
-  // while the reader inserts would lay the whole text out at the end of the
-  // insertion, only to lay it out again at its width below.
+  // The document has its device, width and fonts before any content, so
+  // that it is laid out once, at the end of the edit that brings the content.
   auto doc = std::make_shared<QTextDocument>();
+  doc->documentLayout()->setPaintDevice(ReferenceDevice());
   doc->setDocumentMargin(0);
   doc->setDefaultFont(baseFont);
   doc->setUndoRedoEnabled(false);
+  doc->setTextWidth(width);
   QByteArray bytes;
   QString text;
   if (content.typeId() == QMetaType::QByteArray) {
@@ -67,7 +69,15 @@ std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QF
     if (text.startsWith(QLatin1String("{\\rtf"))) bytes = text.toUtf8();
   }
   if (bytes.startsWith("{\\rtf")) {
+    // The reader's edit within one of ours: its blocks are told to keep the
+    // glyphs the layout shapes (painting then draws them instead of shaping
+    // every line again; Qt drops them at the end of each block's layout
+    // unless asked to keep them) before the edit ends and lays them out.
+    QTextCursor edit(doc.get());
+    edit.beginEditBlock();
     ReadRtfInto(WithBoldMarkers(bytes), doc.get());
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) block.layout()->setCacheEnabled(true);
+    edit.endEditBlock();
   } else {
     if (text.isNull()) text = QString::fromUtf8(bytes);
     if (Qt::mightBeRichText(text))
@@ -75,12 +85,6 @@ std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QF
     else
       doc->setPlainText(text);
   }
-  // Painting draws the glyphs the layout shaped instead of shaping every
-  // line again: Qt drops them at the end of each block's layout unless asked
-  // to keep them.
-  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) block.layout()->setCacheEnabled(true);
-  doc->documentLayout()->setPaintDevice(ReferenceDevice());
-  doc->setTextWidth(width);  // lays the text out anew, at the reference device's metrics
   return doc;
 }
 
