@@ -18,7 +18,17 @@ namespace {
 using namespace quelvo::documents;
 using quelvo::report::test::PdfFacts;
 
-class PdfBatchRunTest : public RunFixture {};
+class PdfBatchRunTest : public RunFixture {
+ protected:
+  // Demo template 1 over the whole list of company 1.
+  TReportRunInputs DemoInputs() const {
+    TReportRunInputs inputs;
+    inputs.templateCode = 1;
+    inputs.contractStatement = SentenciaContratos(1);
+    inputs.workFolder = work;
+    return inputs;
+  }
+};
 
 TEST_F(PdfBatchRunTest, BatchesGiveTheFilesOfOneContractAtATime) {
   if (QStandardPaths::findExecutable("pdfimages").isEmpty()) QUELVO_SKIP_WITHOUT_TOOL("poppler-utils missing");
@@ -72,10 +82,7 @@ TEST_F(PdfBatchRunTest, BatchesGiveTheFilesOfOneContractAtATime) {
 }
 
 TEST_F(PdfBatchRunTest, AContractThatFailsInABatchLeavesTheFilesBeforeItAndRaisesItsError) {
-  TReportRunInputs inputs;
-  inputs.templateCode = 1;
-  inputs.contractStatement = SentenciaContratos(1);
-  inputs.workFolder = work;
+  const TReportRunInputs inputs = DemoInputs();
   TReportRun run(*dm);
   report::TReport& report = run.Preparar(inputs);
   const QList<TContratoLote> contratos = ContratosDeLista(*dm);
@@ -107,12 +114,6 @@ TEST_F(PdfBatchRunTest, AContractThatFailsInABatchLeavesTheFilesBeforeItAndRaise
     EXPECT_FALSE(PdfText(folder + "/" + name).trimmed().isEmpty()) << name.toStdString();
 }
 
-}  // namespace
-}  // namespace quelvo::test
-
-namespace quelvo::test {
-namespace {
-
 // Counts the providers opened through it.
 class TOpenCounter : public TForwardingServer {
  public:
@@ -125,12 +126,8 @@ class TOpenCounter : public TForwardingServer {
 };
 
 TEST_F(PdfBatchRunTest, ReadingTheContractsOfTheListOpensTheirDetailsOnceForTheLastOne) {
-  TReportRunInputs inputs;
-  inputs.templateCode = 1;
-  inputs.contractStatement = SentenciaContratos(1);
-  inputs.workFolder = work;
   TReportRun run(*dm);
-  run.Preparar(inputs);
+  run.Preparar(DemoInputs());
   TOpenCounter counter(recorder.get());
   connection->SetSharedServer(&counter);
   const QList<TContratoLote> contratos = ContratosDeLista(*dm);
