@@ -176,8 +176,9 @@ QImage Flattened(const QImage& image) {
 
 struct TPainterVisitor {
   QPainter& p;
+  TMemoLayouts* layouts;
 
-  void operator()(const TTextRun& run) const { DrawTextRun(p, run); }
+  void operator()(const TTextRun& run) const { DrawTextRun(p, run, layouts); }
 
   void operator()(const TRichFragment& f) const { DrawRichFragment(p, f); }
 
@@ -226,12 +227,12 @@ struct TPainterVisitor {
 
 }  // namespace
 
-void RenderPage(QPainter& painter, const TPreparedPage& page, double scale) {
+void RenderPage(QPainter& painter, const TPreparedPage& page, double scale, TMemoLayouts* layouts) {
   painter.save();
   painter.scale(scale, scale);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  TPainterVisitor visitor{painter};
+  TPainterVisitor visitor{painter, layouts};
   for (const auto& item : page.items) std::visit(visitor, item);
   painter.restore();
 }

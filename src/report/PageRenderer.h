@@ -8,9 +8,12 @@ class QPainter;
 
 namespace quelvo::report {
 
+class TMemoLayouts;
+
 // Paints the page with the painter's origin at the page's top-left corner;
-// scale is device pixels per report unit.
-void RenderPage(QPainter& painter, const TPreparedPage& page, double scale);
+// scale is device pixels per report unit. Memo texts are laid out anew, or
+// taken from layouts when given.
+void RenderPage(QPainter& painter, const TPreparedPage& page, double scale, TMemoLayouts* layouts = nullptr);
 
 // The page as an image of the given resolution, white background.
 QImage RenderPageToImage(const TPreparedPage& page, double dpi = 96.0);

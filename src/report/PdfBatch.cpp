@@ -19,6 +19,7 @@
 
 #include "report/PageCompression.h"
 #include "report/PdfDocumentInfo.h"
+#include "report/RichContent.h"
 #include "report/ReportCommon.h"
 
 namespace quelvo::report {
@@ -127,6 +128,7 @@ struct TPdfBatch::TState {
   std::optional<QPdfWriter> writer;
   QPainter painter;
   int pagesStarted = 0;  // pages begun in the writer, those of a document that failed included
+  TMemoLayouts layouts;  // the memo texts the batch's documents share
   QList<TPart> parts;
 };
 
@@ -156,7 +158,7 @@ void TPdfBatch::Add(const TPreparedReport& report, const TPdfExportOptions& opti
   part.firstPage = s.pagesStarted;
   // The page count moves as each page begins, so that a document that fails
   // half-way leaves the next one's first page where it is.
-  PaintPdfPages(*s.writer, s.painter, report, onOpenPage, [&s] { ++s.pagesStarted; });
+  PaintPdfPages(*s.writer, s.painter, report, onOpenPage, [&s] { ++s.pagesStarted; }, &s.layouts);
   part.pageCount = s.pagesStarted - part.firstPage;
   s.parts << part;
 }

@@ -17,6 +17,8 @@ class QPdfWriter;
 
 namespace quelvo::report {
 
+class TMemoLayouts;
+
 struct TPdfDocumentInfo {
   TPdfExportOptions options;
   QString title;     // the options' title, or the report's name
@@ -46,8 +48,9 @@ QPageLayout PageLayoutOf(const TPreparedPage& page);
 // on it. Each page goes on a new page of the writer, in its own size and
 // orientation, except the first when onOpenPage: then it goes on the page
 // that begin() opened (laid out by the caller before begin, PageLayoutOf).
-// pageStarted, when given, is called as each page begins.
+// pageStarted, when given, is called as each page begins. Memo texts are
+// laid out anew, or taken from layouts when given.
 void PaintPdfPages(QPdfWriter& writer, QPainter& painter, const TPreparedReport& report, bool onOpenPage,
-                   const std::function<void()>& pageStarted = {});
+                   const std::function<void()>& pageStarted = {}, TMemoLayouts* layouts = nullptr);
 
 }  // namespace quelvo::report

@@ -12,6 +12,7 @@
 #include "report/PageRenderer.h"
 #include "report/PdfDocumentInfo.h"
 #include "report/ReportCommon.h"
+#include "report/RichContent.h"
 #include "util/Errors.h"
 #include "util/WholeFile.h"
 
@@ -135,7 +136,7 @@ QPageLayout PageLayoutOf(const TPreparedPage& page) {
 }
 
 void PaintPdfPages(QPdfWriter& writer, QPainter& painter, const TPreparedReport& report, bool onOpenPage,
-                   const std::function<void()>& pageStarted) {
+                   const std::function<void()>& pageStarted, TMemoLayouts* layouts) {
   const TFastPageCompression fast;  // a new page compresses the one before it
   const double scale = writer.resolution() / kUnitsPerInch;
   for (int i = 0; i < report.PageCount(); ++i) {
@@ -144,7 +145,7 @@ void PaintPdfPages(QPdfWriter& writer, QPainter& painter, const TPreparedReport&
       writer.newPage();
     }
     if (pageStarted) pageStarted();
-    RenderPage(painter, report.pages[i], scale);
+    RenderPage(painter, report.pages[i], scale, layouts);
   }
 }
 
@@ -166,7 +167,8 @@ QByteArray ExportPdfBytes(const TPreparedReport& report, const TPdfExportOptions
     writer.setPageLayout(PageLayoutOf(report.pages.first()));
     QPainter painter;
     if (!painter.begin(&writer)) throw ReportError(QStringLiteral("No se pudo iniciar el documento PDF."));
-    PaintPdfPages(writer, painter, report, true);
+    TMemoLayouts layouts;
+    PaintPdfPages(writer, painter, report, true, {}, &layouts);
     const TFastPageCompression fast;  // the last page is compressed as the document ends
     painter.end();
   }

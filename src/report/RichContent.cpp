@@ -127,21 +127,53 @@ double MemoTextHeight(const QString& text, const QFont& font, double width, bool
   return LayoutLines(layout, std::max(1.0, width));
 }
 
-void DrawTextRun(QPainter& painter, const TTextRun& run) {
+struct TMemoLayouts::TLaidOut {
+  QTextLayout layout;
+  double height = 0;
+  TLaidOut(const QString& text, const QFont& font) : layout(MemoText(text), font, ReferenceDevice()) {}
+};
+
+TMemoLayouts::TMemoLayouts() = default;
+
+TMemoLayouts::~TMemoLayouts() = default;
+
+void DrawTextRun(QPainter& painter, const TTextRun& run, TMemoLayouts* layouts) {
   if (run.text.isEmpty()) return;
   const QRectF inner = run.rect.adjusted(run.padding, run.padding, -run.padding, -run.padding);
-  QTextLayout layout(MemoText(run.text), run.font, ReferenceDevice());
-  layout.setTextOption(MemoOption(run.alignment, run.wordWrap));
-  const double height = LayoutLines(layout, std::max(1.0, inner.width()));
+  const double width = std::max(1.0, inner.width());
+  auto layOut = [&] {
+    auto laidOut = std::make_shared<TMemoLayouts::TLaidOut>(run.text, run.font);
+    laidOut->layout.setCacheEnabled(true);
+    laidOut->layout.setTextOption(MemoOption(run.alignment, run.wordWrap));
+    laidOut->height = LayoutLines(laidOut->layout, width);
+    return std::shared_ptr<const TMemoLayouts::TLaidOut>(std::move(laidOut));
+  };
+  std::shared_ptr<const TMemoLayouts::TLaidOut> laidOut;
+  if (layouts) {
+    // Everything the layout depends on: the text, the font, the width, the
+    // alignment and the wrapping.
+    const QString key = run.font.key() + QLatin1Char('\x1f') + QString::number(width, 'g', 17) + QLatin1Char('\x1f') +
+                        QString::number(int(run.alignment)) + QLatin1Char(run.wordWrap ? 'w' : 'n') + run.text;
+    const auto found = layouts->mLaidOut.constFind(key);
+    if (found != layouts->mLaidOut.constEnd()) {
+      laidOut = *found;
+    } else {
+      if (layouts->mLaidOut.size() >= 1024) layouts->mLaidOut.clear();
+      laidOut = layOut();
+      layouts->mLaidOut.insert(key, laidOut);
+    }
+  } else {
+    laidOut = layOut();
+  }
   double top = inner.top();
   if (run.alignment & Qt::AlignVCenter)
-    top += (inner.height() - height) / 2;
+    top += (inner.height() - laidOut->height) / 2;
   else if (run.alignment & Qt::AlignBottom)
-    top += inner.height() - height;
+    top += inner.height() - laidOut->height;
   painter.save();
   painter.setPen(run.color);
-  if (height > inner.height() + 0.5 || !run.wordWrap) painter.setClipRect(run.rect, Qt::IntersectClip);
-  layout.draw(&painter, QPointF(inner.left(), top));
+  if (laidOut->height > inner.height() + 0.5 || !run.wordWrap) painter.setClipRect(run.rect, Qt::IntersectClip);
+  laidOut->layout.draw(&painter, QPointF(inner.left(), top));
   painter.restore();
 }
 

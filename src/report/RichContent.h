@@ -3,6 +3,7 @@
 // shared by measuring and painting a memo.
 #include <QByteArray>
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <QTextDocument>
 #include <QVariant>
@@ -23,8 +24,25 @@ std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QF
 // built).
 void ReadRtfInto(const QByteArray& rtf, QTextDocument* document);
 
-// Memo text: height of the laid-out text (without padding) and its painting.
+// Memo texts laid out for painting, kept while one painting lasts (a PDF
+// batch, an export): the headings, labels and captions that every document
+// of a batch repeats are laid out once. For one thread.
+class TMemoLayouts {
+ public:
+  TMemoLayouts();
+  ~TMemoLayouts();
+  TMemoLayouts(const TMemoLayouts&) = delete;
+  TMemoLayouts& operator=(const TMemoLayouts&) = delete;
+
+ private:
+  friend void DrawTextRun(QPainter& painter, const TTextRun& run, TMemoLayouts* layouts);
+  struct TLaidOut;
+  QHash<QString, std::shared_ptr<const TLaidOut>> mLaidOut;
+};
+
+// Memo text: height of the laid-out text (without padding) and its painting
+// (laid out anew, or taken from layouts when given).
 double MemoTextHeight(const QString& text, const QFont& font, double width, bool wordWrap);
-void DrawTextRun(QPainter& painter, const TTextRun& run);
+void DrawTextRun(QPainter& painter, const TTextRun& run, TMemoLayouts* layouts = nullptr);
 
 }  // namespace quelvo::report
