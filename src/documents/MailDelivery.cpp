@@ -61,19 +61,17 @@ class TCierreEnvio {
     for (const QString& line : lines) log += line + QStringLiteral("\r\n");
     mDm.gStLogEmail = log;
     SClientDataSet& lista = *mDm.QryNmRpcon;
-    const bool active = mDm.gBoEjecutandoPlantilla;
     try {
       lista.Close();
       lista.SetCommandText(mStatement);
       // The list back on its first contract: no document body is needed
       // for it any more.
-      mDm.gBoEjecutandoPlantilla = false;
+      const TSinCuerpo sinCuerpo(mDm);
       lista.Open();
     } catch (...) {
       // A list that cannot be reopened stays closed on the whole selection;
       // the run's own outcome is what the user needs to see.
     }
-    mDm.gBoEjecutandoPlantilla = active;
   }
   TCierreEnvio(const TCierreEnvio&) = delete;
   TCierreEnvio& operator=(const TCierreEnvio&) = delete;

@@ -89,15 +89,8 @@ QString ListaEnContrato(TDtmNmRpcon& dm, const QString& statement, double codEmp
   {
     // The preparation's first move loads the contract again and builds its
     // body: building it on opening as well would only be thrown away.
-    const bool active = dm.gBoEjecutandoPlantilla;
-    dm.gBoEjecutandoPlantilla = false;
-    try {
-      lista.Open();
-    } catch (...) {
-      dm.gBoEjecutandoPlantilla = active;
-      throw;
-    }
-    dm.gBoEjecutandoPlantilla = active;
+    const TSinCuerpo sinCuerpo(dm);
+    lista.Open();
   }
   if (lista.IsEmpty())
     throw EReportRunError(QStringLiteral("El contrato %1 del empleado %2 no está en la selección.")
@@ -130,7 +123,8 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
   // As few batches as porLote allows, of even sizes: a short last batch
   // would pay for a whole batch's fonts and pictures.
   const int total = int(contratos.size());
-  const int lotes = std::max(1, (total + std::max(1, porLote) - 1) / std::max(1, porLote));
+  const int tope = std::max(1, porLote);
+  const int lotes = std::max(1, (total + tope - 1) / tope);
   const int porEste = std::max(1, (total + lotes - 1) / lotes);
   report::TPdfBatch lote;
   QList<std::pair<int, QString>> pendientes;  // the batch's contracts: index and path

@@ -62,9 +62,10 @@ QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId i
 
 // The PDFs of contratos, in their order, each made as GenerarPdfContrato
 // makes it into folder (empty: the per-contract PDF folder), with the same
-// pages, properties and name. Up to porLote consecutive contracts (as many
-// in each batch as the batches needed allow) are laid out through one PDF writer and then split into their files, so fonts and
-// pictures are written once per batch (report/PdfBatch.h). written gets
+// pages, properties and name. The contracts go in as few batches of at most
+// porLote consecutive contracts as they need, of even sizes; each batch is
+// laid out through one PDF writer and then split into its files, so fonts
+// and pictures are written once per batch (report/PdfBatch.h). written gets
 // each contract's index in contratos and its path, in order, once its file
 // lies whole in its place. stop, when given, is asked before each contract:
 // once it answers true, the contracts not yet written are dropped. When a

@@ -2,6 +2,8 @@
 // mail run, in its order.
 #include "documents/ReportRun.h"
 
+#include <utility>
+
 #include <QFile>
 #include <cmath>
 
@@ -107,6 +109,10 @@ QString FiltroAviso(double codEmpl, const QString& nroCont) {
   return QStringLiteral("COD_EMPL = ") + LiteralEntero(codEmpl) + QStringLiteral(" AND NRO_CONT = ") +
          LiteralTexto(nroCont);
 }
+
+TSinCuerpo::TSinCuerpo(TDtmNmRpcon& dm) : mDm(dm), mActive(std::exchange(dm.gBoEjecutandoPlantilla, false)) {}
+
+TSinCuerpo::~TSinCuerpo() { mDm.gBoEjecutandoPlantilla = mActive; }
 
 TReportRun::TReportRun(TDtmNmRpcon& dm) : mDm(dm) {
   // A new run starts with nothing pending from an earlier one.

@@ -58,6 +58,20 @@ int PasoMesesAviso(double fecVenc, double fecCont);
 // quoted: "COD_EMPL = 79456123 AND NRO_CONT = 'C-01'".
 QString FiltroAviso(double codEmpl, const QString& nroCont);
 
+// While it lives, moving the contract list builds no document body: the
+// run's flag is set aside, and restored however the scope ends.
+class TSinCuerpo {
+ public:
+  explicit TSinCuerpo(TDtmNmRpcon& dm);
+  ~TSinCuerpo();
+  TSinCuerpo(const TSinCuerpo&) = delete;
+  TSinCuerpo& operator=(const TSinCuerpo&) = delete;
+
+ private:
+  TDtmNmRpcon& mDm;
+  const bool mActive;
+};
+
 class TReportRun {
  public:
   explicit TReportRun(TDtmNmRpcon& dm);

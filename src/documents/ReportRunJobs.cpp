@@ -47,26 +47,20 @@ QList<TContratoLote> ContratosDeLista(TDtmNmRpcon& dm) {
   // Walking the list only to read its keys: no contract's document is built,
   // and the contracts' detail queries, which the list opens as it moves, are
   // opened once, for the contract the walk ends on.
-  const bool active = dm.gBoEjecutandoPlantilla;
-  dm.gBoEjecutandoPlantilla = false;
+  const TSinCuerpo sinCuerpo(dm);
   SClientDataSet& lista = *dm.QryNmRpcon;
   SClientDataSet::TDataSetNotifyEvent afterScroll = std::exchange(lista.AfterScroll, nullptr);
-  auto restore = [&] {
-    lista.AfterScroll = std::move(afterScroll);
-    dm.gBoEjecutandoPlantilla = active;
-  };
   QList<TContratoLote> contratos;
   try {
     for (lista.First(); !lista.Eof(); lista.Next())
       contratos << TContratoLote{lista.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(),
                                  Unpadded(lista.FieldByName(QStringLiteral("NRO_CONT"))->AsString())};
-    lista.AfterScroll = afterScroll;
-    if (afterScroll && !lista.IsEmpty()) afterScroll(lista);
   } catch (...) {
-    restore();
+    lista.AfterScroll = std::move(afterScroll);
     throw;
   }
-  restore();
+  lista.AfterScroll = std::move(afterScroll);
+  if (lista.AfterScroll && !lista.IsEmpty()) lista.AfterScroll(lista);
   return contratos;
 }
 

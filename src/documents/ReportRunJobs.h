@@ -17,7 +17,7 @@
 namespace quelvo::documents {
 
 // The contract list of a data module, in its order (the list is left on its
-// first row).
+// last row, with that contract's detail queries open).
 QList<TContratoLote> ContratosDeLista(TDtmNmRpcon& dm);
 
 // The selection narrowed to some of its contracts, each matched by employee

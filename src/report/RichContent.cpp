@@ -120,60 +120,53 @@ QString MemoText(const QString& text) {
 
 }  // namespace
 
-double MemoTextHeight(const QString& text, const QFont& font, double width, bool wordWrap) {
-  if (text.isEmpty()) return 0;
-  QTextLayout layout(MemoText(text), font, ReferenceDevice());
-  layout.setTextOption(MemoOption(Qt::AlignLeft, wordWrap));
-  return LayoutLines(layout, std::max(1.0, width));
-}
-
 struct TMemoLayouts::TLaidOut {
   QTextLayout layout;
-  double height = 0;
-  TLaidOut(const QString& text, const QFont& font) : layout(MemoText(text), font, ReferenceDevice()) {}
+  double height;
+  TLaidOut(const QString& text, const QFont& font, Qt::Alignment alignment, bool wordWrap, double width)
+      : layout(MemoText(text), font, ReferenceDevice()) {
+    // Painting draws the glyphs this layout shaped instead of shaping them
+    // again: Qt drops them at the end of the layout unless asked to keep them.
+    layout.setCacheEnabled(true);
+    layout.setTextOption(MemoOption(alignment, wordWrap));
+    height = LayoutLines(layout, std::max(1.0, width));
+  }
 };
 
 TMemoLayouts::TMemoLayouts() = default;
 
 TMemoLayouts::~TMemoLayouts() = default;
 
+const TMemoLayouts::TLaidOut& TMemoLayouts::LaidOut(const TTextRun& run, double width) {
+  // Everything the layout depends on: the text, the font, the width, the
+  // alignment and the wrapping.
+  const QString key = run.font.key() + QLatin1Char('\x1f') + QString::number(width, 'g', 17) + QLatin1Char('\x1f') +
+                      QString::number(int(run.alignment)) + QLatin1Char(run.wordWrap ? 'w' : 'n') + run.text;
+  const auto found = mLaidOut.constFind(key);
+  if (found != mLaidOut.constEnd()) return **found;
+  if (mLaidOut.size() >= 1024) mLaidOut.clear();
+  return **mLaidOut.insert(key, std::make_shared<const TLaidOut>(run.text, run.font, run.alignment, run.wordWrap, width));
+}
+
+double MemoTextHeight(const QString& text, const QFont& font, double width, bool wordWrap) {
+  if (text.isEmpty()) return 0;
+  return TMemoLayouts::TLaidOut(text, font, Qt::AlignLeft, wordWrap, width).height;
+}
+
 void DrawTextRun(QPainter& painter, const TTextRun& run, TMemoLayouts* layouts) {
   if (run.text.isEmpty()) return;
   const QRectF inner = run.rect.adjusted(run.padding, run.padding, -run.padding, -run.padding);
-  const double width = std::max(1.0, inner.width());
-  auto layOut = [&] {
-    auto laidOut = std::make_shared<TMemoLayouts::TLaidOut>(run.text, run.font);
-    laidOut->layout.setCacheEnabled(true);
-    laidOut->layout.setTextOption(MemoOption(run.alignment, run.wordWrap));
-    laidOut->height = LayoutLines(laidOut->layout, width);
-    return std::shared_ptr<const TMemoLayouts::TLaidOut>(std::move(laidOut));
-  };
-  std::shared_ptr<const TMemoLayouts::TLaidOut> laidOut;
-  if (layouts) {
-    // Everything the layout depends on: the text, the font, the width, the
-    // alignment and the wrapping.
-    const QString key = run.font.key() + QLatin1Char('\x1f') + QString::number(width, 'g', 17) + QLatin1Char('\x1f') +
-                        QString::number(int(run.alignment)) + QLatin1Char(run.wordWrap ? 'w' : 'n') + run.text;
-    const auto found = layouts->mLaidOut.constFind(key);
-    if (found != layouts->mLaidOut.constEnd()) {
-      laidOut = *found;
-    } else {
-      if (layouts->mLaidOut.size() >= 1024) layouts->mLaidOut.clear();
-      laidOut = layOut();
-      layouts->mLaidOut.insert(key, laidOut);
-    }
-  } else {
-    laidOut = layOut();
-  }
+  TMemoLayouts own;  // without the caller's, laid out for this run alone
+  const TMemoLayouts::TLaidOut& laidOut = (layouts ? *layouts : own).LaidOut(run, inner.width());
   double top = inner.top();
   if (run.alignment & Qt::AlignVCenter)
-    top += (inner.height() - laidOut->height) / 2;
+    top += (inner.height() - laidOut.height) / 2;
   else if (run.alignment & Qt::AlignBottom)
-    top += inner.height() - laidOut->height;
+    top += inner.height() - laidOut.height;
   painter.save();
   painter.setPen(run.color);
-  if (laidOut->height > inner.height() + 0.5 || !run.wordWrap) painter.setClipRect(run.rect, Qt::IntersectClip);
-  laidOut->layout.draw(&painter, QPointF(inner.left(), top));
+  if (laidOut.height > inner.height() + 0.5 || !run.wordWrap) painter.setClipRect(run.rect, Qt::IntersectClip);
+  laidOut.layout.draw(&painter, QPointF(inner.left(), top));
   painter.restore();
 }
 

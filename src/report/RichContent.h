@@ -34,9 +34,13 @@ class TMemoLayouts {
   TMemoLayouts(const TMemoLayouts&) = delete;
   TMemoLayouts& operator=(const TMemoLayouts&) = delete;
 
- private:
-  friend void DrawTextRun(QPainter& painter, const TTextRun& run, TMemoLayouts* layouts);
+  // A memo text laid out at a width, its glyphs kept for painting.
   struct TLaidOut;
+  // The run's text laid out at width (its inner width), kept or made now;
+  // it lasts until the next call.
+  const TLaidOut& LaidOut(const TTextRun& run, double width);
+
+ private:
   QHash<QString, std::shared_ptr<const TLaidOut>> mLaidOut;
 };
 
