@@ -1,6 +1,12 @@
 #include "documents/DocumentAssembly.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QFile>
+
+#include <cerrno>
 
 #include "contracts/DNmRpcon.h"
 #include "merge/MergeEngine.h"
@@ -31,25 +37,38 @@ QString TrimBody(const QString& body) {
   return body.mid(from, to - from);
 }
 
-// Deletes the work files when the assembly ends, whatever the outcome. In a
-// work folder that goes when its run ends (a batch worker's) they are left
-// for the next contract to overwrite: files made and deleted for every
-// contract by every worker kept the file system allocating and freeing
-// their inodes, under one lock.
+// The work files of one pass, the work folder held for it, and their
+// deletion when the assembly ends, whatever the outcome. Every run of the
+// user shares the module's work folder and the files' names: two runs at
+// once (the screen and nmrpcon, two nmrpcon) would write and read each
+// other's files, one employee's body ending in another's document. So the
+// pass holds the folder exclusively (an advisory lock of the folder itself)
+// and a run that finds it held waits for its turn.
 class TWorkFiles {
  public:
   explicit TWorkFiles(const QString& folder)
-      : reporte(folder + kArchivoReporte), reporteAux(folder + kArchivoReporteAux), kept(InDiscardedWorkFolder(folder)) {}
+      : reporte(folder + kArchivoReporte), reporteAux(folder + kArchivoReporteAux), mFolder(HoldFolder(folder)) {}
   ~TWorkFiles() {
-    if (kept) return;
     QFile::remove(reporteAux);
     QFile::remove(reporte);
+    if (mFolder >= 0) ::close(mFolder);  // closing releases the lock
   }
   TWorkFiles(const TWorkFiles&) = delete;
   TWorkFiles& operator=(const TWorkFiles&) = delete;
   const QString reporte;
   const QString reporteAux;
-  const bool kept;
+
+ private:
+  // A folder that cannot be opened is not held: writing its files then
+  // fails with its own message.
+  static int HoldFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    return fd;
+  }
+  const int mFolder;
 };
 
 // A work file lives only for the pass and is deleted after it, so it is not
@@ -72,6 +91,9 @@ QByteArray ReadWorkFile(const QString& path) {
 
 // The body through the RTF normaliser, by the two work files.
 QString PasoProcesador(const QString& body, const QString& folder) {
+  // In a work folder that goes with its run the work files would be read by
+  // this pass alone: the body goes through the normaliser in memory.
+  if (InDiscardedWorkFolder(folder)) return QString::fromLatin1(richtext::NormalizeRtf(body.toUtf8()));
   TWorkFiles files(folder);
   WriteWorkFile(files.reporte, body.toUtf8());
   // The normaliser opens the first work file and saves the second, as the

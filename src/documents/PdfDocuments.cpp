@@ -1,5 +1,7 @@
 #include "documents/PdfDocuments.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -119,7 +121,7 @@ QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId i
 void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
                           const QList<TContratoLote>& contratos, const QString& folder,
                           const std::function<void(int index, const QString& path)>& written,
-                          const std::function<bool()>& stop, int porLote) {
+                          const std::function<bool()>& stop, int porLote, bool sincronizar) {
   // As few batches as porLote allows, of even sizes: a short last batch
   // would pay for a whole batch's fonts and pictures.
   const int total = int(contratos.size());
@@ -133,9 +135,19 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
     const QList<QByteArray> files = lote.Finish();
     if (files.size() != contratosLote.size())
       throw report::ReportError(QStringLiteral("El lote PDF no dio un archivo por contrato."));
-    for (qsizetype j = 0; j < files.size(); ++j) {
-      WriteFileWhole(contratosLote[j].second, files[j], 0600);
-      written(contratosLote[j].first, contratosLote[j].second);
+    // The batch's files are synced to the disk together, those of one folder
+    // at a time.
+    for (qsizetype from = 0; from < files.size();) {
+      const QString carpeta = QFileInfo(contratosLote[from].second).absolutePath();
+      QList<std::pair<QString, QByteArray>> named;
+      qsizetype to = from;
+      for (; to < files.size() && QFileInfo(contratosLote[to].second).absolutePath() == carpeta; ++to)
+        named.append({QFileInfo(contratosLote[to].second).fileName(), files[to]});
+      WriteFilesWhole(
+          carpeta, named, 0600,
+          [&](qsizetype j, const QString&) { written(contratosLote[from + j].first, contratosLote[from + j].second); },
+          sincronizar);
+      from = to;
     }
   };
   for (int i = 0; i < int(contratos.size()); ++i) {

@@ -70,10 +70,12 @@ QString GenerarPdfContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId i
 // lies whole in its place. stop, when given, is asked before each contract:
 // once it answers true, the contracts not yet written are dropped. When a
 // contract fails, the files of the contracts before it are written (and
-// handed to written) before its error is raised.
+// handed to written) before its error is raised. The files of a batch are
+// synced to the disk together; without sincronizar they are left unsynced,
+// for a caller that syncs them before it counts them as written.
 void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
                           const QList<TContratoLote>& contratos, const QString& folder,
                           const std::function<void(int index, const QString& path)>& written,
-                          const std::function<bool()>& stop = {}, int porLote = kPdfPorLote);
+                          const std::function<bool()>& stop = {}, int porLote = kPdfPorLote, bool sincronizar = true);
 
 }  // namespace quelvo::documents

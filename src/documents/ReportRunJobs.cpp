@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -20,6 +21,7 @@
 #include "report/Report.h"
 #include "util/Errors.h"
 #include "util/Paths.h"
+#include "util/WholeFile.h"
 #include "util/RunContext.h"
 
 namespace quelvo::documents {
@@ -91,7 +93,7 @@ TReportRunJobs::TReportRunJobs(const TReportRunInputs& inputs, const TReportRun&
 }
 
 void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabajo& work,
-                            const std::function<void(int, TPieza&)>& take) {
+                            const std::function<void(int first, QList<TPieza>& pieces)>& take) {
   const int n = int(contratos.size());
   if (n == 0) return;
   const QList<int> starts = Partes(n, qMin(mJobs, n));
@@ -159,16 +161,25 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
   };
   try {
     for (int p = 0; p < parts; ++p) threads.emplace_back(worker, p);
-    for (int index = 0; index < n; ++index) {
-      TPieza piece;
+    for (int index = 0; index < n;) {
+      // The pieces that lie ready from index on are taken together.
+      QList<TPieza> pieces;
       {
         std::unique_lock<std::mutex> lock(mutex);
         arrived.wait(lock, [&] { return ready.count(index) > 0; });
-        piece = std::move(ready.at(index));
-        ready.erase(index);
+        for (auto it = ready.find(index); it != ready.end() && it->first == index + pieces.size(); it = ready.erase(it))
+          pieces << std::move(it->second);
       }
-      if (piece.error) std::rethrow_exception(piece.error);
-      take(index, piece);
+      const auto failed = std::find_if(pieces.begin(), pieces.end(), [](const TPieza& p) { return bool(p.error); });
+      if (failed != pieces.end()) {
+        // The pieces before a failed one are taken before its error is raised.
+        const std::exception_ptr error = failed->error;
+        pieces.erase(failed, pieces.end());
+        if (!pieces.isEmpty()) take(index, pieces);
+        std::rethrow_exception(error);
+      }
+      take(index, pieces);
+      index += int(pieces.size());
     }
   } catch (...) {
     stop = true;
@@ -195,6 +206,8 @@ void TReportRunJobs::PdfPorContrato(const QList<TContratoLote>& contratos, const
         // in one folder would queue every worker on that folder's lock.
         const QString own = stagingFolder + QString::number(first) + QLatin1Char('/');
         if (!QDir().mkpath(own)) throw EFileError(QStringLiteral("No se puede escribir en la carpeta \"%1\"").arg(folder));
+        // The files are staged unsynced: the caller's thread syncs them, so
+        // that no worker waits for the disk.
         GenerarPdfsContratos(
             dm, report, run.ReportId(), statement, contratos.mid(first, count), own,
             [&](int index, const QString& path) {
@@ -202,13 +215,28 @@ void TReportRunJobs::PdfPorContrato(const QList<TContratoLote>& contratos, const
               piece.path = path;
               give(first + index, std::move(piece));
             },
-            stop);
+            stop, kPdfPorLote, false);
       },
-      [&](int, TPieza& piece) {
-        const QString path = target + QFileInfo(piece.path).fileName();
-        if (std::rename(QFile::encodeName(piece.path).constData(), QFile::encodeName(path).constData()) != 0)
-          throw EFileError(QStringLiteral("No se puede escribir el archivo %1").arg(path));
-        written(path);
+      [&](int, QList<TPieza>& pieces) {
+        // The staged files ready are synced to the disk together, then renamed
+        // into place in order, and their names synced, before they count as
+        // written: a crash never leaves a file in place that is not whole.
+        SyncFileSystem(stagingFolder, pieces.front().path);
+        QStringList paths;
+        QString failed;
+        int error = 0;
+        for (const TPieza& piece : pieces) {
+          const QString path = target + QFileInfo(piece.path).fileName();
+          if (std::rename(QFile::encodeName(piece.path).constData(), QFile::encodeName(path).constData()) != 0) {
+            error = errno;
+            failed = path;
+            break;
+          }
+          paths << path;
+        }
+        if (!paths.isEmpty()) SyncFileSystem(target, paths.back());
+        for (const QString& path : paths) written(path);
+        if (error) throw EFileError(QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(failed, SystemErrorText(error)));
       });
 }
 
@@ -231,7 +259,9 @@ void TReportRunJobs::CuerpoPorContrato(const QList<TContratoLote>& contratos,
           give(i, std::move(piece));
         }
       },
-      [&](int index, TPieza& piece) { body(index, piece.name, piece.body); });
+      [&](int first, QList<TPieza>& pieces) {
+        for (qsizetype k = 0; k < pieces.size(); ++k) body(first + int(k), pieces[k].name, pieces[k].body);
+      });
 }
 
 }  // namespace quelvo::documents

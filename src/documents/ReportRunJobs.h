@@ -55,10 +55,12 @@ class TReportRunJobs {
                                       int first, int count, const TEntrega& give, const std::function<bool()>& stop)>;
   // Splits the contracts into consecutive parts, one per worker; each worker
   // prepares its run on its part and makes its pieces by work; the pieces
-  // are handed to take on this thread in the contracts' order. The first
+  // are handed to take on this thread in the contracts' order, those that
+  // lie ready together (first: the index of the first of them). The first
   // failure in that order stops the workers and is raised here, after the
   // pieces before it were taken.
-  void Correr(const QList<TContratoLote>& contratos, const TTrabajo& work, const std::function<void(int, TPieza&)>& take);
+  void Correr(const QList<TContratoLote>& contratos, const TTrabajo& work,
+              const std::function<void(int first, QList<TPieza>& pieces)>& take);
 
   TReportRunInputs mInputs;
   QString mFecevec, mFecrvec;

@@ -8,6 +8,8 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <cstring>
+
 #include "report/PreparedPages.h"
 #include "report/ReportCommon.h"
 
@@ -44,8 +46,21 @@ void ReadRtfInto(const QByteArray& rtf, QTextDocument* document) {
 // The merge marks bold passages of a document with the markers "<b>" and
 // "</b>", which the body's view shows as bold on and bold off; in rich text
 // they become the matching control words, so they never print as text.
+static bool HasBoldMarker(const QByteArray& rtf) {
+  // One look for "<" over the whole text (most of a body is pictures'
+  // digits), then at what follows each.
+  const char* at = rtf.constData();
+  const char* const end = at + rtf.size();
+  while ((at = static_cast<const char*>(std::memchr(at, '<', size_t(end - at))))) {
+    const QByteArrayView rest(at, end - at);
+    if (rest.startsWith("<b>") || rest.startsWith("</b>")) return true;
+    ++at;
+  }
+  return false;
+}
+
 static QByteArray WithBoldMarkers(QByteArray rtf) {
-  if (!rtf.contains("<b>") && !rtf.contains("</b>")) return rtf;
+  if (!HasBoldMarker(rtf)) return rtf;
   rtf.replace("</b>", "\\b0 ");
   rtf.replace("<b>", "\\b ");
   return rtf;

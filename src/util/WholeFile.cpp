@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "util/Errors.h"
 #include "util/RunContext.h"
@@ -38,9 +39,11 @@ namespace {
   throw EFileError(QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(path, SystemErrorText(errorNumber)));
 }
 
-// sync: the file's bytes and then its name are synced to the disk.
-void WriteWhole(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath, unsigned mode,
-                bool sync) {
+// Writes bytes whole to a new temporary file beside name in folderFd, closed
+// and not synced; returns its name. On an error nothing is left and
+// EFileError names shownPath.
+QByteArray WriteTemporary(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath,
+                          unsigned mode, bool sync) {
   QByteArray tempName;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -71,9 +74,26 @@ void WriteWhole(int folderFd, const QByteArray& name, const QByteArray& bytes, c
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) abandon(errno);
-  if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0) abandon(errno);
+  return tempName;
+}
+
+// sync: the file's bytes and then its name are synced to the disk.
+void WriteWhole(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath, unsigned mode,
+                bool sync) {
+  const QByteArray tempName = WriteTemporary(folderFd, name, bytes, shownPath, mode, sync);
+  if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0) {
+    const int error = errno;
+    ::unlinkat(folderFd, tempName.constData(), 0);
+    Fail(shownPath, error);
+  }
   // The rename itself is made durable by syncing the folder.
   if (sync) ::fsync(folderFd);
+}
+
+int OpenFolder(const QString& folderPath, const QString& shownPath) {
+  const int dir = ::open(QFile::encodeName(folderPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) Fail(shownPath, errno);
+  return dir;
 }
 
 }  // namespace
@@ -99,12 +119,69 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode)
   // crash: syncing it (twice per file, each a journal commit that the other
   // workers' syncs queue behind) would buy nothing.
   const bool sync = !InDiscardedWorkFolder(folderPath + QLatin1Char('/'));
-  const QByteArray folder = QFile::encodeName(folderPath);
-  const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) Fail(path, errno);
+  const int dir = OpenFolder(folderPath, path);
   try {
     WriteWhole(dir, QFile::encodeName(target.fileName()), bytes, path, mode, sync);
   } catch (...) {
+    ::close(dir);
+    throw;
+  }
+  ::close(dir);
+}
+
+void SyncFileSystem(const QString& folder, const QString& shownPath) {
+  const int dir = OpenFolder(folder, shownPath);
+  const int synced = ::syncfs(dir);
+  const int error = errno;
+  ::close(dir);
+  if (synced != 0) Fail(shownPath, error);
+}
+
+void WriteFilesWhole(const QString& folder, const QList<std::pair<QString, QByteArray>>& files, unsigned mode,
+                     const std::function<void(qsizetype index, const QString& path)>& placed, bool sync) {
+  if (files.isEmpty()) return;
+  QString prefix = QFileInfo(folder).absoluteFilePath();
+  if (!prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
+  const int dir = OpenFolder(prefix, prefix + files.front().first);
+  QList<QByteArray> temporaries;
+  // Puts the files written so far in place: their bytes synced at once, then
+  // each renamed to its name, then the names synced with the folder.
+  auto place = [&] {
+    const QList<QByteArray> written = std::exchange(temporaries, {});
+    if (written.isEmpty()) return;
+    auto drop = [&](qsizetype from) {
+      for (qsizetype j = from; j < written.size(); ++j) ::unlinkat(dir, written[j].constData(), 0);
+    };
+    if (sync && ::syncfs(dir) != 0) {
+      const int error = errno;
+      drop(0);
+      Fail(prefix + files[0].first, error);
+    }
+    qsizetype renamed = 0;
+    int error = 0;
+    for (; renamed < written.size(); ++renamed)
+      if (::renameat(dir, written[renamed].constData(), dir, QFile::encodeName(files[renamed].first).constData()) != 0) {
+        error = errno;
+        drop(renamed);
+        break;
+      }
+    if (sync) ::fsync(dir);
+    if (placed)
+      for (qsizetype i = 0; i < renamed; ++i) placed(i, prefix + files[i].first);
+    if (error) Fail(prefix + files[renamed].first, error);
+  };
+  try {
+    for (const auto& [name, bytes] : files) {
+      if (name.isEmpty() || name.contains(QLatin1Char('/'))) Fail(prefix + name, EISDIR);
+      temporaries << WriteTemporary(dir, QFile::encodeName(name), bytes, prefix + name, mode, false);
+    }
+    place();
+  } catch (...) {
+    // The files before the one that failed are put in place all the same.
+    try {
+      place();
+    } catch (...) {
+    }
     ::close(dir);
     throw;
   }

@@ -6,7 +6,11 @@
 // of the old one. QSaveFile is not used: with Qt 6.4 its commit() reports
 // success after a buffered flush that failed.
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <utility>
 
 namespace quelvo {
 
@@ -18,6 +22,22 @@ namespace quelvo {
 // TRunContext::workFolderDiscarded) is checked and renamed the same way but
 // not synced: only that run reads it, and not after a crash.
 void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
+
+// Writes files (name and bytes) whole into one folder, each as WriteFileWhole
+// would, but synced to the disk together: all are written, then their bytes
+// synced at once, then each renamed to its name, then the folder synced.
+// placed(index, path) is called for each file once it is in place. On an
+// error the files before the one that failed are put in place (and placed
+// called for them), none after it is written, and the error is raised.
+// Without sync the files are put in place unsynced, for a caller that syncs
+// them itself before they count as written (SyncFileSystem).
+void WriteFilesWhole(const QString& folder, const QList<std::pair<QString, QByteArray>>& files, unsigned mode,
+                     const std::function<void(qsizetype index, const QString& path)>& placed, bool sync = true);
+
+// Syncs to the disk every file of the file system that holds folder (its
+// bytes and names), as the files written unsynced into it need before they
+// count as written. Raises EFileError naming shownPath and the cause.
+void SyncFileSystem(const QString& folder, const QString& shownPath);
 
 // Whether folder (absolute, ending in "/") lies in the active run's work
 // folder and that folder goes when the run ends (TRunContext::workFolderDiscarded).

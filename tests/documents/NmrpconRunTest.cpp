@@ -1,10 +1,16 @@
 // nmrpcon run end to end on the demo database: one PDF per contract named
 // as the mail run names them, the whole run as one PDF, each contract's
 // body as rich text, and the calls it refuses.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QProcess>
 
 #include "RunFixture.h"
+#include "util/Paths.h"
 
 namespace quelvo::test {
 namespace {
@@ -84,6 +90,33 @@ TEST_F(NmrpconRunTest, RtfWritesEachContractsAssembledBody) {
     EXPECT_TRUE(body.startsWith("{\\rtf")) << f.toStdString();
     EXPECT_TRUE(body.contains("\\pict")) << "the signature is embedded";
   }
+}
+
+// Used to happen: two runs at once in one account wrote and read the same
+// work files, so a body could come out truncated or another employee's. A
+// run now waits while another holds the work folder.
+TEST_F(NmrpconRunTest, ARunWaitsWhileAnotherHoldsTheWorkFolder) {
+  const QString folder = CarpetaTrabajoModulo();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const int held = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const QString dir = NewTempDir("turno");
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("XDG_RUNTIME_DIR", NewTempDir("runtime"));
+  ::chmod(QFile::encodeName(env.value("XDG_RUNTIME_DIR")).constData(), 0700);
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(QUELVO_BINARY_DIR "/bin/nmrpcon"),
+          NmrpconServerOptions(*sServer) + QStringList{"run", "--template", "10", "--contract", "1005", "--rtf", dir});
+  // The body with its signature goes through the work files: the run waits.
+  EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
+  EXPECT_TRUE(FilesIn(dir).isEmpty());
+  ::close(held);
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(FilesIn(dir), QStringList{"QNmRpcon_1020456789_1005.rtf"});
+  EXPECT_TRUE(ReadFileBytes(dir + "/QNmRpcon_1020456789_1005.rtf").contains("\\pict"));
 }
 
 TEST_F(NmrpconRunTest, WrongCallsAndRunsThatCannotGoOnEndWithTheirStatus) {

@@ -55,6 +55,35 @@ TEST(WholeFile, AFullDiskRaisesAndKeepsTheOldFile) {
   }
 }
 
+// Files written together: on a disk that fills up among them, those before
+// the one that failed are in place, whole and handed over; the one that
+// failed and those after it keep their old contents; no temporary is left.
+TEST(WholeFile, FilesWrittenTogetherOnAFullDiskPlaceThoseBeforeTheFailure) {
+  for (const bool sync : {true, false}) {
+    TSmallFileSystem fs(64 * 1024);
+    QUELVO_REQUIRE_MOUNT(fs);
+    WriteFileWhole(fs.Path() + "/c.pdf", "c anterior");
+    fs.Fill(24 * 1024);
+    QList<std::pair<QString, QByteArray>> files;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) files.append({name, QByteArray(10 * 1024, name[0])});
+    QStringList placed;
+    const QString error = ErrorOf([&] {
+      WriteFilesWhole(fs.Path(), files, 0600, [&](qsizetype i, const QString& path) {
+        EXPECT_EQ(path, fs.Path() + "/" + files[i].first);
+        placed << files[i].first;
+      }, sync);
+    });
+    EXPECT_TRUE(error.contains("No hay espacio en el disco")) << error.toStdString();
+    EXPECT_TRUE(error.contains(fs.Path() + "/c.pdf")) << error.toStdString();
+    EXPECT_EQ(placed, QStringList({"a.pdf", "b.pdf"}));
+    EXPECT_EQ(ReadFileBytes(fs.Path() + "/a.pdf"), files[0].second);
+    EXPECT_EQ(ReadFileBytes(fs.Path() + "/b.pdf"), files[1].second);
+    EXPECT_EQ(ReadFileBytes(fs.Path() + "/c.pdf"), QByteArray("c anterior"));
+    EXPECT_EQ(Entries(fs.Path()), QStringList({".relleno", "a.pdf", "b.pdf", "c.pdf"}));
+    EXPECT_EQ(QFile::permissions(fs.Path() + "/a.pdf") & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+  }
+}
+
 TEST(WholeFile, AReadOnlyFolderRaisesAndKeepsTheOldFile) {
   TSmallFileSystem fs(64 * 1024);
   QUELVO_REQUIRE_MOUNT(fs);
