@@ -503,9 +503,9 @@ class TEngine {
 
   void MeasureMemo(const TMemoView& v, TPlacedView& p) {
     const QRectF design = p.rect;
-    TTextRun run;
-    run.text = v.expandExpressions ? ExpandExpressions(v.text, mReport, v.displayFormat) : v.text;
-    run.font = v.font;
+    // Made with the view's font: a default font would be made from the
+    // application's, under a lock every worker shares.
+    TTextRun run{QRectF(), v.expandExpressions ? ExpandExpressions(v.text, mReport, v.displayFormat) : v.text, v.font};
     run.color = v.color;
     run.alignment = v.alignment;
     run.wordWrap = v.wordWrap;

@@ -1291,8 +1291,22 @@ void Reader::FinishVectorPicture(const PictureState& pict) {
   AddPicture(image, display, metafile ? pict.kind : QByteArray("png"), metafile ? pict.bytes : QByteArray());
 }
 
+// A format of this thread whose data is already made. A new format's data
+// holds a font made from the application's font, under a lock every thread
+// shares; a copy of this one copies its font instead when it is first set.
+template <class Format>
+const Format& Prototype() {
+  thread_local const Format prototype = [] {
+    Format f;
+    f.setProperty(QTextFormat::UserProperty, 0);
+    f.clearProperty(QTextFormat::UserProperty);
+    return f;
+  }();
+  return prototype;
+}
+
 QTextCharFormat Reader::CharFormat(const CharState& c) {
-  QTextCharFormat f;
+  QTextCharFormat f = Prototype<QTextCharFormat>();
   const auto font = fonts_.find(c.font < 0 ? deff_ : c.font);
   if (font != fonts_.end() && !font->second.name.isEmpty()) f.setFontFamilies({font->second.name});
   f.setFontPointSize(c.fs / 2.0);
@@ -1310,7 +1324,7 @@ QTextCharFormat Reader::CharFormat(const CharState& c) {
 }
 
 QTextBlockFormat Reader::BlockFormat(const ParaState& p, int level) {
-  QTextBlockFormat f;
+  QTextBlockFormat f = Prototype<QTextBlockFormat>();
   static const Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
   f.setAlignment(kAlign[p.align & 3]);
   f.setLeftMargin(TwipsToPixels(p.li));
