@@ -127,7 +127,22 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
   const int total = int(contratos.size());
   const int tope = std::max(1, porLote);
   const int lotes = std::max(1, (total + tope - 1) / tope);
-  const int porEste = std::max(1, (total + lotes - 1) / lotes);
+  int siguiente = 0;
+  GenerarPdfsContratos(
+      dm, report, id, statement, contratos,
+      [&] {
+        if (stop && stop()) return kContratosParados;
+        return siguiente < total ? siguiente++ : kSinMasContratos;
+      },
+      std::max(1, (total + lotes - 1) / lotes),
+      folder, written, sincronizar);
+}
+
+void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
+                          const QList<TContratoLote>& contratos, const std::function<int()>& siguiente, int porLote,
+                          const QString& folder, const std::function<void(int index, const QString& path)>& written,
+                          bool sincronizar) {
+  const int porEste = std::max(1, porLote);
   report::TPdfBatch lote;
   QList<std::pair<int, QString>> pendientes;  // the batch's contracts: index and path
   auto escribir = [&] {
@@ -150,8 +165,8 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
       from = to;
     }
   };
-  for (int i = 0; i < int(contratos.size()); ++i) {
-    if (stop && stop()) return;
+  int i = siguiente();
+  for (; i >= 0; i = siguiente()) {
     try {
       const QString path = ListaEnContrato(dm, statement, contratos[i].codEmpl, contratos[i].nroCont, folder);
       lote.Add(PrepararContrato(dm, report, id), OpcionesExportadorPdf());
@@ -164,7 +179,7 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
     }
     if (lote.Count() >= porEste) escribir();
   }
-  escribir();
+  if (i != kContratosParados) escribir();
 }
 
 }  // namespace quelvo::documents

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -31,16 +32,6 @@ namespace {
 QString Unpadded(QString t) {
   while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
   return t;
-}
-
-// Ends a worker's loop once the batch has stopped.
-struct TParado {};
-
-// Part k of parts begins at contract k·n/parts.
-QList<int> Partes(int n, int parts) {
-  QList<int> starts;
-  for (int k = 0; k < parts; ++k) starts << int(qint64(k) * n / parts);
-  return starts;
 }
 
 }  // namespace
@@ -83,7 +74,7 @@ struct TReportRunJobs::TPieza {
 };
 
 TReportRunJobs::TReportRunJobs(const TReportRunInputs& inputs, const TReportRun& prepared, int jobs)
-    : mInputs(inputs), mJobs(qMax(1, jobs)) {
+    : mInputs(inputs), mJobs(qMax(1, jobs)), mPorPartes(prepared.ReportId() == TReportId::Vencimiento) {
   const TDtmNmRpcon& dm = prepared.DataModule();
   mFecevec = dm.gStfecevec;
   mFecrvec = dm.gStfecrvec;
@@ -96,8 +87,12 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
                             const std::function<void(int first, QList<TPieza>& pieces)>& take) {
   const int n = int(contratos.size());
   if (n == 0) return;
-  const QList<int> starts = Partes(n, qMin(mJobs, n));
-  const int parts = int(starts.size());
+  const int workers = qMin(mJobs, n);
+  // A worker's batches hold about its share of the contracts (its part), in as few
+  // batches as the batch size allows, of even sizes.
+  const int share = (n + workers - 1) / workers;
+  const int lotes = (share + kPdfPorLote - 1) / kPdfPorLote;
+  const int porLote = (share + lotes - 1) / lotes;
 
   // The work files of each worker lie in a folder of their own, gone with the batch.
   QTemporaryDir trabajo(CarpetaTrabajoModulo() + QStringLiteral("lote-XXXXXX"));
@@ -107,11 +102,22 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
   std::condition_variable arrived;
   std::map<int, TPieza> ready;
   std::atomic<bool> stop{false};
+  // The workers take the contracts one at a time, in order, as each is free
+  // for the next: a worker slowed by the machine makes fewer, instead of
+  // making the whole batch wait for its equal share. Contracts from tope on
+  // are not handed out: one before them failed.
+  std::atomic<int> cursor{0};
+  std::atomic<int> tope{n};
+  auto siguiente = [&]() -> int {
+    if (stop) return kContratosParados;
+    const int i = cursor.fetch_add(1);
+    return i < tope.load() ? i : kSinMasContratos;
+  };
   // Each worker's context is a copy of the caller's (taken here, where the
   // caller's is the active one), copied again in the worker so that what the
   // worker makes in it (its server) is released in the worker's thread.
   std::vector<std::unique_ptr<TRunContext>> contexts;
-  for (int p = 0; p < parts; ++p) {
+  for (int p = 0; p < workers; ++p) {
     auto context = std::make_unique<TRunContext>(TRunContext::Active());
     context->company = mInputs.company;
     context->workFolder = trabajo.path() + QStringLiteral("/%1/").arg(p);
@@ -119,16 +125,35 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
     contexts.push_back(std::move(context));
   }
 
+  // The expiry notices of a run are prepared with it for every contract of
+  // its list: there each worker has a fixed part of the contracts,
+  // consecutive ones, and its list is that part.
+  const bool porPartes = mPorPartes;
+  auto parte = [&](int p) { return std::pair<int, int>(int(qint64(p) * n / workers), int(qint64(p + 1) * n / workers)); };
+
   auto worker = [&](int p) {
-    const int first = starts[p];
-    const int count = (p + 1 < parts ? starts[p + 1] : n) - first;
-    int next = first;  // the contract whose piece comes next
+    // The contracts handed to this worker and not yet handed over.
+    std::set<int> taken;
+    const auto [desde, hasta] = parte(p);
+    int siguienteDeParte = desde;
+    auto fuente = [&]() -> int {
+      if (!porPartes) return siguiente();
+      if (stop) return kContratosParados;
+      return siguienteDeParte < hasta ? siguienteDeParte++ : kSinMasContratos;
+    };
     auto entregar = [&](int index, TPieza piece) {
+      taken.erase(index);
       std::lock_guard<std::mutex> lock(mutex);
       ready.emplace(index, std::move(piece));
-      next = index + 1;
       arrived.notify_all();
     };
+    auto tomar = [&]() -> int {
+      const int i = fuente();
+      if (i >= 0) taken.insert(i);
+      return i;
+    };
+    const int first = tomar();
+    if (first < 0) return;
     TRunContext own(*contexts[size_t(p)]);
     TRunScope scope(own);
     try {
@@ -136,21 +161,34 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
       TDtmNmRpcon dm(&connection);
       TReportRun run(dm);
       TReportRunInputs inputs = mInputs;
-      inputs.contractStatement = SentenciaLote(mInputs.contractStatement, contratos.mid(first, count));
+      // The worker's list: its part, or else its first contract.
+      inputs.contractStatement =
+          SentenciaLote(mInputs.contractStatement, porPartes ? contratos.mid(desde, hasta - desde) : QList{contratos[first]});
       inputs.workFolder = contexts[size_t(p)]->workFolder;
       report::TReport& report = run.Preparar(inputs);
-      // Values of the whole selection, not of this part.
+      // Values of the whole selection, not of this worker's contracts.
       dm.gStfecevec = mFecevec;
       dm.gStfecrvec = mFecrvec;
-      // Each contract is narrowed from the whole selection's statement: from
-      // the part's own list of pairs every narrowing would be a statement as
-      // long as the part, parsed and kept once per contract (quadratic time,
-      // and a gigabyte held by a 10,000-contract run).
-      work(dm, run, report, mInputs.contractStatement, first, count, entregar, [&stop] { return bool(stop); });
+      // Each contract is narrowed from the whole selection's statement, one
+      // statement text for every contract of the batch, parsed and kept once.
+      bool firstGiven = false;
+      work(dm, run, report, mInputs.contractStatement, p,
+           [&]() -> int {
+             if (!std::exchange(firstGiven, true)) return first;
+             return tomar();
+           },
+           porLote, entregar);
     } catch (...) {
+      // The error goes with the first contract of this worker not handed
+      // over, so that it is raised in the contracts' order; no contract
+      // after it is handed out any more.
+      int at = taken.empty() ? tomar() : *taken.begin();
+      if (at < 0) return;  // every contract was handed out, none is left to fail
+      for (int t = tope.load(); at < t && !tope.compare_exchange_weak(t, at);) {
+      }
       TPieza failed;
       failed.error = std::current_exception();
-      entregar(next, std::move(failed));
+      entregar(at, std::move(failed));
     }
   };
 
@@ -160,7 +198,7 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
       if (t.joinable()) t.join();
   };
   try {
-    for (int p = 0; p < parts; ++p) threads.emplace_back(worker, p);
+    for (int p = 0; p < workers; ++p) threads.emplace_back(worker, p);
     for (int index = 0; index < n;) {
       // The pieces that lie ready from index on are taken together.
       QList<TPieza> pieces;
@@ -200,22 +238,22 @@ void TReportRunJobs::PdfPorContrato(const QList<TContratoLote>& contratos, const
   const QString stagingFolder = staging.path() + QLatin1Char('/');
   Correr(
       contratos,
-      [&](TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, const QString& statement, int first, int count,
-          const TEntrega& give, const std::function<bool()>& stop) {
+      [&](TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, const QString& statement, int worker,
+          const std::function<int()>& siguiente, int porLote, const TEntrega& give) {
         // Each worker stages in a folder of its own: files made side by side
         // in one folder would queue every worker on that folder's lock.
-        const QString own = stagingFolder + QString::number(first) + QLatin1Char('/');
+        const QString own = stagingFolder + QString::number(worker) + QLatin1Char('/');
         if (!QDir().mkpath(own)) throw EFileError(QStringLiteral("No se puede escribir en la carpeta \"%1\"").arg(folder));
         // The files are staged unsynced: the caller's thread syncs them, so
         // that no worker waits for the disk.
         GenerarPdfsContratos(
-            dm, report, run.ReportId(), statement, contratos.mid(first, count), own,
+            dm, report, run.ReportId(), statement, contratos, siguiente, porLote, own,
             [&](int index, const QString& path) {
               TPieza piece;
               piece.path = path;
-              give(first + index, std::move(piece));
+              give(index, std::move(piece));
             },
-            stop, kPdfPorLote, false);
+            false);
       },
       [&](int, QList<TPieza>& pieces) {
         // The staged files ready are synced to the disk together, then renamed
@@ -244,10 +282,10 @@ void TReportRunJobs::CuerpoPorContrato(const QList<TContratoLote>& contratos,
                                        const std::function<void(int index, const QString& name, const QString& body)>& body) {
   Correr(
       contratos,
-      [&](TDtmNmRpcon& dm, TReportRun&, report::TReport&, const QString& statement, int first, int count,
-          const TEntrega& give, const std::function<bool()>& stop) {
+      [&](TDtmNmRpcon& dm, TReportRun&, report::TReport&, const QString& statement, int,
+          const std::function<int()>& siguiente, int, const TEntrega& give) {
         SClientDataSet& lista = *dm.QryNmRpcon;
-        for (int i = first; i < first + count && !stop(); ++i) {
+        for (int i = siguiente(); i >= 0; i = siguiente()) {
           // The run being active, the contract's document is built as the list stands on it.
           lista.Close();
           AcotarAContrato(lista, statement, contratos[i].codEmpl, contratos[i].nroCont);

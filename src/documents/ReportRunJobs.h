@@ -48,23 +48,29 @@ class TReportRunJobs {
  private:
   struct TPieza;
   using TEntrega = std::function<void(int index, TPieza piece)>;
-  // A worker's part: contracts [first, first + count) of contratos, made on
-  // the worker's run, each piece handed to give (in order) once made; stop
-  // answers true once the batch has stopped.
+  // A worker's share: worker is its number; siguiente hands it the index in
+  // contratos of each contract it is to make, one at a time (-1: no more,
+  // -2: the batch has stopped), porLote the contracts of one of its PDF
+  // batches; each piece is handed to give once made.
   using TTrabajo = std::function<void(TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, const QString& statement,
-                                      int first, int count, const TEntrega& give, const std::function<bool()>& stop)>;
-  // Splits the contracts into consecutive parts, one per worker; each worker
-  // prepares its run on its part and makes its pieces by work; the pieces
-  // are handed to take on this thread in the contracts' order, those that
-  // lie ready together (first: the index of the first of them). The first
-  // failure in that order stops the workers and is raised here, after the
-  // pieces before it were taken.
+                                      int worker, const std::function<int()>& siguiente, int porLote,
+                                      const TEntrega& give)>;
+  // The contracts are handed out to the workers one at a time, in order, as
+  // each is free for the next, and each worker prepares its run on its first
+  // contract; or, for a run that prepares every contract of its list (the
+  // expiry notices), each worker prepares its run on a fixed part of them,
+  // consecutive ones. Each makes its pieces by work. The pieces are handed to take on
+  // this thread in the contracts' order, those that lie ready together
+  // (first: the index of the first of them). The first failure in that
+  // order stops the workers and is raised here, after the pieces before it
+  // were taken.
   void Correr(const QList<TContratoLote>& contratos, const TTrabajo& work,
               const std::function<void(int first, QList<TPieza>& pieces)>& take);
 
   TReportRunInputs mInputs;
   QString mFecevec, mFecrvec;
   int mJobs;
+  bool mPorPartes;  // each worker makes a fixed part of the contracts
 };
 
 }  // namespace quelvo::documents
