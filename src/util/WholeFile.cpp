@@ -39,11 +39,16 @@ namespace {
   throw EFileError(QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(path, SystemErrorText(errorNumber)));
 }
 
+// When a file's bytes go to the disk: synced before it is closed, started
+// on their way (for a file synced later with others: the disk writes while
+// the program goes on), or when the system sees fit.
+enum class TSync { Now, Started, Never };
+
 // Writes bytes whole to a new temporary file beside name in folderFd, closed
-// and not synced; returns its name. On an error nothing is left and
+// and synced as sync says; returns its name. On an error nothing is left and
 // EFileError names shownPath.
 QByteArray WriteTemporary(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath,
-                          unsigned mode, bool sync) {
+                          unsigned mode, TSync sync) {
   QByteArray tempName;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -70,7 +75,9 @@ QByteArray WriteTemporary(int folderFd, const QByteArray& name, const QByteArray
     data += n;
     left -= n;
   }
-  if (sync && ::fsync(fd) != 0) abandon(errno);
+  if (sync == TSync::Now && ::fsync(fd) != 0) abandon(errno);
+  // Only a start: its errors are those of the sync that follows.
+  if (sync == TSync::Started) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) abandon(errno);
@@ -80,7 +87,7 @@ QByteArray WriteTemporary(int folderFd, const QByteArray& name, const QByteArray
 // sync: the file's bytes and then its name are synced to the disk.
 void WriteWhole(int folderFd, const QByteArray& name, const QByteArray& bytes, const QString& shownPath, unsigned mode,
                 bool sync) {
-  const QByteArray tempName = WriteTemporary(folderFd, name, bytes, shownPath, mode, sync);
+  const QByteArray tempName = WriteTemporary(folderFd, name, bytes, shownPath, mode, sync ? TSync::Now : TSync::Never);
   if (::renameat(folderFd, tempName.constData(), folderFd, name.constData()) != 0) {
     const int error = errno;
     ::unlinkat(folderFd, tempName.constData(), 0);
@@ -173,7 +180,7 @@ void WriteFilesWhole(const QString& folder, const QList<std::pair<QString, QByte
   try {
     for (const auto& [name, bytes] : files) {
       if (name.isEmpty() || name.contains(QLatin1Char('/'))) Fail(prefix + name, EISDIR);
-      temporaries << WriteTemporary(dir, QFile::encodeName(name), bytes, prefix + name, mode, false);
+      temporaries << WriteTemporary(dir, QFile::encodeName(name), bytes, prefix + name, mode, TSync::Started);
     }
     place();
   } catch (...) {

@@ -24,8 +24,9 @@ namespace quelvo {
 void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode = 0644);
 
 // Writes files (name and bytes) whole into one folder, each as WriteFileWhole
-// would, but synced to the disk together: all are written, then their bytes
-// synced at once, then each renamed to its name, then the folder synced.
+// would, but synced to the disk together: all are written (each set on its
+// way to the disk as it is written), then their bytes synced at once, then
+// each renamed to its name, then the folder synced.
 // placed(index, path) is called for each file once it is in place. On an
 // error the files before the one that failed are put in place (and placed
 // called for them), none after it is written, and the error is raised.
