@@ -1,12 +1,12 @@
 // The default server of a program's connections.
 #include "SessionServer.h"
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
-#include "net/RemoteServer.h"
 #include "server/EmbeddedServer.h"
 
 namespace quelvo {
@@ -21,8 +21,25 @@ TRemoteServerSettings RemoteSettings() {
 }
 }  // namespace
 
+std::unique_ptr<IAppServer> LoadedRemoteServer(const TRemoteServerSettings& settings) {
+  // The network client and what it needs (gRPC, Protocol Buffers, TLS: some
+  // sixty libraries) are loaded by the first session that reaches a network
+  // server; a program on the embedded server starts without them, which
+  // saves the dynamic linker most of its work at every start.
+  using TCreate = IAppServer* (*)(const TRemoteServerSettings*);
+  static QString why;
+  static const TCreate create = []() -> TCreate {
+    void* library = ::dlopen("libquelvo_net.so", RTLD_NOW | RTLD_LOCAL);
+    void* found = library ? ::dlsym(library, "quelvo_CreateRemoteServer") : nullptr;
+    if (!found) why = QString::fromLocal8Bit(::dlerror());
+    return reinterpret_cast<TCreate>(found);
+  }();
+  if (!create) throw EServerError(QStringLiteral("No se puede cargar el cliente del servidor de aplicaciones: %1").arg(why));
+  return std::unique_ptr<IAppServer>(create(&settings));
+}
+
 std::unique_ptr<IAppServer> CreateSessionServer() {
-  if (!SessionRemoteServer().address.isEmpty()) return CreateRemoteServer(RemoteSettings());
+  if (!SessionRemoteServer().address.isEmpty()) return LoadedRemoteServer(RemoteSettings());
   return CreateEmbeddedServer(SessionServerSettings());
 }
 

@@ -6,12 +6,18 @@
 #include <memory>
 
 #include "host/AppServer.h"
+#include "host/ServerSettings.h"
 
 namespace quelvo {
 
 // The server the session's settings name, connected now. Raises EServerError
 // when it cannot be reached or its database cannot be opened.
 std::unique_ptr<IAppServer> CreateSessionServer();
+
+// The network application server of settings, through the network client
+// loaded on first use (net/RemoteServer.h). Raises EServerError when the
+// client cannot be loaded, or as CreateRemoteServer does.
+std::unique_ptr<IAppServer> LoadedRemoteServer(const TRemoteServerSettings& settings);
 
 // Makes CreateSessionServer the factory of SDCOMConnection's default server.
 void InstallSessionServer();

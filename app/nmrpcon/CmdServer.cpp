@@ -5,10 +5,10 @@
 #include <QProcessEnvironment>
 
 #include "Commands.h"
+#include "SessionServer.h"
 #include "server/DemoData.h"
 #include "server/EmbeddedServer.h"
 #include "host/Session.h"
-#include "net/RemoteServer.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ int RunSql(const QStringList& raw) {
   if (args.positional.size() != 1) throw nmrpcon::UsageError("Se espera una sentencia SELECT");
   // Through the network server when one is named (nmrpcon --servidor).
   auto server = SessionRemoteServer().address.isEmpty() ? CreateEmbeddedServer(SettingsFrom(args))
-                                                        : CreateRemoteServer(SessionRemoteServer());
+                                                        : LoadedRemoteServer(SessionRemoteServer());
   const TServerResult r =
       server->OpenProvider(args.Option("proveedor", "DtsPTemporal"), args.positional[0], {});
   QStringList head;

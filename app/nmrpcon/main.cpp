@@ -11,7 +11,7 @@
 
 #include "Commands.h"
 #include "host/Session.h"
-#include "net/RemoteServer.h"
+#include "host/ServerSettings.h"
 #include "SessionServer.h"
 
 namespace nmrpcon {

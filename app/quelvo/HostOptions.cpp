@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "host/Session.h"
-#include "net/RemoteServer.h"
+#include "host/ServerSettings.h"
 #include "util/IniFile.h"
 
 namespace quelvo {

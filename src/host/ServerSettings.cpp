@@ -17,4 +17,12 @@ TServerSettings DemoServerSettings() {
   return s;
 }
 
+bool IsServerAddress(const QString& address) {
+  const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
+  if (colon <= 0) return false;
+  bool ok = false;
+  const int port = address.mid(colon + 1).toInt(&ok);
+  return ok && port > 0 && port < 65536 && !address.left(colon).trimmed().isEmpty();
+}
+
 }  // namespace quelvo

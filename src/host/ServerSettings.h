@@ -54,4 +54,7 @@ struct TRemoteServerSettings {
   int deadlineMs = 30000;      // each call; file transfers get this per 64 KiB part too
 };
 
+// "host:port" with a non-empty host and a port 1..65535.
+QUELVO_HOST_EXPORT bool IsServerAddress(const QString& address);
+
 }  // namespace quelvo

@@ -13,14 +13,6 @@
 
 namespace quelvo {
 
-bool IsServerAddress(const QString& address) {
-  const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
-  if (colon <= 0) return false;
-  bool ok = false;
-  const int port = address.mid(colon + 1).toInt(&ok);
-  return ok && port > 0 && port < 65536 && !address.left(colon).trimmed().isEmpty();
-}
-
 namespace {
 
 using namespace std::chrono;
@@ -330,5 +322,13 @@ class TRemoteServer final : public IAppServer {
 std::unique_ptr<IAppServer> CreateRemoteServer(const TRemoteServerSettings& settings) {
   return std::make_unique<TRemoteServer>(settings);
 }
+
+}  // namespace quelvo
+
+extern "C" QUELVO_NET_EXPORT quelvo::IAppServer* quelvo_CreateRemoteServer(const quelvo::TRemoteServerSettings* settings) {
+  return quelvo::CreateRemoteServer(*settings).release();
+}
+
+namespace quelvo {
 
 }  // namespace quelvo

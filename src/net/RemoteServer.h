@@ -20,7 +20,8 @@ namespace quelvo {
 
 QUELVO_NET_EXPORT std::unique_ptr<IAppServer> CreateRemoteServer(const TRemoteServerSettings& settings);
 
-// "host:port" with a non-empty host and a port 1..65535.
-QUELVO_NET_EXPORT bool IsServerAddress(const QString& address);
-
 }  // namespace quelvo
+
+// The same for a program that loads this library only when it needs it
+// (app/SessionServer.h, LoadedRemoteServer); the caller owns the server.
+extern "C" QUELVO_NET_EXPORT quelvo::IAppServer* quelvo_CreateRemoteServer(const quelvo::TRemoteServerSettings* settings);

@@ -554,8 +554,10 @@ class TEngine {
     }
     if (size > 0) base.setPointSizeF(size);
     if (content.typeId() == QMetaType::QString || content.typeId() == QMetaType::QByteArray) {
-      p.document = NewRichDocument(content, base, design.width());
-      if (ownContent && v.expandVariables) ExpandRichVariables(*p.document);
+      // Variables are expanded before the layout, which then lays out their values once.
+      std::function<void(QTextDocument&)> expand;
+      if (ownContent && v.expandVariables) expand = [this](QTextDocument& doc) { ExpandRichVariables(doc); };
+      p.document = NewRichDocument(content, base, design.width(), expand);
       p.docHeight = p.document->size().height();
     }
     if (v.canGrow)

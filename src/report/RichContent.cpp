@@ -66,7 +66,8 @@ static QByteArray WithBoldMarkers(QByteArray rtf) {
   return rtf;
 }
 
-std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QFont& baseFont, double width) {
+std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QFont& baseFont, double width,
+                                               const std::function<void(QTextDocument&)>& edit) {
   // The document has its device, width and fonts before any content, so
   // that it is laid out once, at the end of the edit that brings the content.
   auto doc = std::make_shared<QTextDocument>();
@@ -88,17 +89,19 @@ std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QF
     // glyphs the layout shapes (painting then draws them instead of shaping
     // every line again; Qt drops them at the end of each block's layout
     // unless asked to keep them) before the edit ends and lays them out.
-    QTextCursor edit(doc.get());
-    edit.beginEditBlock();
+    QTextCursor outer(doc.get());
+    outer.beginEditBlock();
     ReadRtfInto(WithBoldMarkers(bytes), doc.get());
+    if (edit) edit(*doc);
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) block.layout()->setCacheEnabled(true);
-    edit.endEditBlock();
+    outer.endEditBlock();
   } else {
     if (text.isNull()) text = QString::fromUtf8(bytes);
     if (Qt::mightBeRichText(text))
       doc->setHtml(text);
     else
       doc->setPlainText(text);
+    if (edit) edit(*doc);
   }
   return doc;
 }

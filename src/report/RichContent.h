@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTextDocument>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -18,7 +19,11 @@ struct TTextRun;
 // A new document laid out on the reference device, with no margin, the given
 // default font and text width. RTF content ("{\rtf") is read by the RTF
 // reader; other text is HTML when it looks like it, plain text otherwise.
-std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QFont& baseFont, double width);
+// edit, when given, changes the document's content before it is laid out
+// (RTF content; other content is laid out when it is set, and edit then
+// comes after).
+std::shared_ptr<QTextDocument> NewRichDocument(const QVariant& content, const QFont& baseFont, double width,
+                                               const std::function<void(QTextDocument&)>& edit = {});
 
 // Reads RTF bytes into a document (the rich-text library's reader when it is
 // built).

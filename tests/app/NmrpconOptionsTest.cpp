@@ -74,3 +74,15 @@ TEST(NmrpconOptions, RichTextCommandsReadRegularFilesOnly) {
   }
   EXPECT_FALSE(QFile::exists(out));
 }
+
+// A run on the embedded server starts without the network client and the
+// libraries it needs (gRPC, Protocol Buffers, TLS): loading them made the
+// dynamic linker most of the start of every run.
+TEST(NmrpconOptions, ARunOnTheEmbeddedServerLoadsNoNetworkClient) {
+  qputenv("LD_DEBUG", "files");
+  const TNmrpconRun r = RunNmrpcon({"--help"});
+  qunsetenv("LD_DEBUG");
+  ASSERT_TRUE(r.errors.contains("libQt6Core")) << "the dynamic linker tells what it loads";
+  EXPECT_FALSE(r.errors.contains("libquelvo_net")) << r.errors.toStdString();
+  EXPECT_FALSE(r.errors.contains("libgrpc")) << r.errors.toStdString();
+}
