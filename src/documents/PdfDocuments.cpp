@@ -134,15 +134,14 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
         if (stop && stop()) return kContratosParados;
         return siguiente < total ? siguiente++ : kSinMasContratos;
       },
-      std::max(1, (total + lotes - 1) / lotes),
+      [porEste = std::max(1, (total + lotes - 1) / lotes)](int count) { return count >= porEste; },
       folder, written, sincronizar);
 }
 
 void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
-                          const QList<TContratoLote>& contratos, const std::function<int()>& siguiente, int porLote,
-                          const QString& folder, const std::function<void(int index, const QString& path)>& written,
-                          bool sincronizar) {
-  const int porEste = std::max(1, porLote);
+                          const QList<TContratoLote>& contratos, const std::function<int()>& siguiente,
+                          const std::function<bool(int count)>& lleno, const QString& folder,
+                          const std::function<void(int index, const QString& path)>& written, bool sincronizar) {
   report::TPdfBatch lote;
   QList<std::pair<int, QString>> pendientes;  // the batch's contracts: index and path
   auto escribir = [&] {
@@ -177,7 +176,7 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
       escribir();
       throw;
     }
-    if (lote.Count() >= porEste) escribir();
+    if (lleno(int(lote.Count()))) escribir();
   }
   if (i != kContratosParados) escribir();
 }

@@ -84,13 +84,13 @@ inline constexpr int kSinMasContratos = -1;
 inline constexpr int kContratosParados = -2;
 
 // The same for the contracts of contratos that siguiente hands out, one index
-// at a time: a batch is written once it holds porLote contracts, and when
-// siguiente has no more (kSinMasContratos); once it answers
+// at a time: a batch is written once lleno says its count of contracts fills
+// it, and when siguiente has no more (kSinMasContratos); once it answers
 // kContratosParados, the contracts not yet written are dropped. Several
 // callers can share one source, each laying out the contracts it is given.
 void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id, const QString& statement,
-                          const QList<TContratoLote>& contratos, const std::function<int()>& siguiente, int porLote,
-                          const QString& folder, const std::function<void(int index, const QString& path)>& written,
-                          bool sincronizar = true);
+                          const QList<TContratoLote>& contratos, const std::function<int()>& siguiente,
+                          const std::function<bool(int count)>& lleno, const QString& folder,
+                          const std::function<void(int index, const QString& path)>& written, bool sincronizar = true);
 
 }  // namespace quelvo::documents

@@ -113,6 +113,16 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
     const int i = cursor.fetch_add(1);
     return i < tope.load() ? i : kSinMasContratos;
   };
+  // A batch is written once it holds porLote contracts; but when what is
+  // left to hand out is less than half a batch for each worker, a worker
+  // takes its share of the rest into the batch it has (up to half as much
+  // again) instead of writing a small last batch, which would cost nearly
+  // as much as a full one.
+  auto lleno = [&](int count) {
+    if (count < porLote) return false;
+    const qint64 quedan = qint64(n) - cursor.load();
+    return quedan >= qint64(workers) * porLote / 2 || count >= porLote + porLote / 2;
+  };
   // Each worker's context is a copy of the caller's (taken here, where the
   // caller's is the active one), copied again in the worker so that what the
   // worker makes in it (its server) is released in the worker's thread.
@@ -177,7 +187,7 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
              if (!std::exchange(firstGiven, true)) return first;
              return tomar();
            },
-           porLote, entregar);
+           lleno, entregar);
     } catch (...) {
       // The error goes with the first contract of this worker not handed
       // over, so that it is raised in the contracts' order; no contract
@@ -239,7 +249,7 @@ void TReportRunJobs::PdfPorContrato(const QList<TContratoLote>& contratos, const
   Correr(
       contratos,
       [&](TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, const QString& statement, int worker,
-          const std::function<int()>& siguiente, int porLote, const TEntrega& give) {
+          const std::function<int()>& siguiente, const std::function<bool(int)>& lleno, const TEntrega& give) {
         // Each worker stages in a folder of its own: files made side by side
         // in one folder would queue every worker on that folder's lock.
         const QString own = stagingFolder + QString::number(worker) + QLatin1Char('/');
@@ -247,7 +257,7 @@ void TReportRunJobs::PdfPorContrato(const QList<TContratoLote>& contratos, const
         // The files are staged unsynced: the caller's thread syncs them, so
         // that no worker waits for the disk.
         GenerarPdfsContratos(
-            dm, report, run.ReportId(), statement, contratos, siguiente, porLote, own,
+            dm, report, run.ReportId(), statement, contratos, siguiente, lleno, own,
             [&](int index, const QString& path) {
               TPieza piece;
               piece.path = path;
@@ -283,7 +293,7 @@ void TReportRunJobs::CuerpoPorContrato(const QList<TContratoLote>& contratos,
   Correr(
       contratos,
       [&](TDtmNmRpcon& dm, TReportRun&, report::TReport&, const QString& statement, int,
-          const std::function<int()>& siguiente, int, const TEntrega& give) {
+          const std::function<int()>& siguiente, const std::function<bool(int)>&, const TEntrega& give) {
         SClientDataSet& lista = *dm.QryNmRpcon;
         for (int i = siguiente(); i >= 0; i = siguiente()) {
           // The run being active, the contract's document is built as the list stands on it.

@@ -50,11 +50,11 @@ class TReportRunJobs {
   using TEntrega = std::function<void(int index, TPieza piece)>;
   // A worker's share: worker is its number; siguiente hands it the index in
   // contratos of each contract it is to make, one at a time (-1: no more,
-  // -2: the batch has stopped), porLote the contracts of one of its PDF
-  // batches; each piece is handed to give once made.
+  // -2: the batch has stopped), lleno whether its PDF batch of that many
+  // contracts is to be written; each piece is handed to give once made.
   using TTrabajo = std::function<void(TDtmNmRpcon& dm, TReportRun& run, report::TReport& report, const QString& statement,
-                                      int worker, const std::function<int()>& siguiente, int porLote,
-                                      const TEntrega& give)>;
+                                      int worker, const std::function<int()>& siguiente,
+                                      const std::function<bool(int count)>& lleno, const TEntrega& give)>;
   // The contracts are handed out to the workers one at a time, in order, as
   // each is free for the next, and each worker prepares its run on its first
   // contract; or, for a run that prepares every contract of its list (the
