@@ -5,6 +5,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
 #include "server/EmbeddedServer.h"
@@ -29,7 +32,17 @@ std::unique_ptr<IAppServer> LoadedRemoteServer(const TRemoteServerSettings& sett
   using TCreate = IAppServer* (*)(const TRemoteServerSettings*);
   static QString why;
   static const TCreate create = []() -> TCreate {
-    void* library = ::dlopen("libquelvo_net.so", RTLD_NOW | RTLD_LOCAL);
+    // The client lies beside the host's library (in the build and in an
+    // installation alike); a bare name is looked for by the system's rules,
+    // which a sanitizer's interception of dlopen would take from its own
+    // library instead of the program.
+    QString path = QStringLiteral("libquelvo_net.so");
+    Dl_info host;
+    if (::dladdr(reinterpret_cast<void*>(&DemoServerSettings), &host) && host.dli_fname) {
+      const QString beside = QFileInfo(QFile::decodeName(host.dli_fname)).absolutePath() + QStringLiteral("/libquelvo_net.so");
+      if (QFileInfo::exists(beside)) path = beside;
+    }
+    void* library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     void* found = library ? ::dlsym(library, "quelvo_CreateRemoteServer") : nullptr;
     if (!found) why = QString::fromLocal8Bit(::dlerror());
     return reinterpret_cast<TCreate>(found);
