@@ -144,7 +144,8 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
   auto worker = [&](int p) {
     // The contracts handed to this worker and not yet handed over.
     std::set<int> taken;
-    const auto [desde, hasta] = parte(p);
+    const std::pair<int, int> limites = parte(p);
+    const int desde = limites.first, hasta = limites.second;
     int siguienteDeParte = desde;
     auto fuente = [&]() -> int {
       if (!porPartes) return siguiente();
