@@ -89,9 +89,10 @@ QString ListaEnContrato(TDtmNmRpcon& dm, const QString& statement, double codEmp
   lista.Close();
   AcotarAContrato(lista, statement, codEmpl, nroCont);
   {
-    // The preparation's first move loads the contract again and builds its
-    // body: building it on opening as well would only be thrown away.
-    const TSinCuerpo sinCuerpo(dm);
+    // The preparation's first move loads the contract and builds its body:
+    // loading it on opening as well would only be thrown away. The file's
+    // name needs only the list's own row.
+    const TSinCargaDeContrato sinCarga(dm);
     lista.Open();
   }
   if (lista.IsEmpty())

@@ -114,6 +114,11 @@ TSinCuerpo::TSinCuerpo(TDtmNmRpcon& dm) : mDm(dm), mActive(std::exchange(dm.gBoE
 
 TSinCuerpo::~TSinCuerpo() { mDm.gBoEjecutandoPlantilla = mActive; }
 
+TSinCargaDeContrato::TSinCargaDeContrato(TDtmNmRpcon& dm)
+    : mDm(dm), mAfterScroll(std::exchange(dm.QryNmRpcon->AfterScroll, nullptr)) {}
+
+TSinCargaDeContrato::~TSinCargaDeContrato() { mDm.QryNmRpcon->AfterScroll = std::move(mAfterScroll); }
+
 TReportRun::TReportRun(TDtmNmRpcon& dm) : mDm(dm) {
   // A new run starts with nothing pending from an earlier one.
   LimpiarBanderas();

@@ -15,6 +15,7 @@
 
 namespace quelvo {
 class TDtmNmRpcon;
+class SClientDataSet;
 }
 
 namespace quelvo::documents {
@@ -70,6 +71,21 @@ class TSinCuerpo {
  private:
   TDtmNmRpcon& mDm;
   const bool mActive;
+};
+
+// While it lives, moving the contract list loads nothing: the list's
+// after-scroll handler (the per-contract loader) is set aside, and restored
+// however the scope ends.
+class TSinCargaDeContrato {
+ public:
+  explicit TSinCargaDeContrato(TDtmNmRpcon& dm);
+  ~TSinCargaDeContrato();
+  TSinCargaDeContrato(const TSinCargaDeContrato&) = delete;
+  TSinCargaDeContrato& operator=(const TSinCargaDeContrato&) = delete;
+
+ private:
+  TDtmNmRpcon& mDm;
+  std::function<void(SClientDataSet&)> mAfterScroll;
 };
 
 class TReportRun {

@@ -42,17 +42,13 @@ QList<TContratoLote> ContratosDeLista(TDtmNmRpcon& dm) {
   // opened once, for the contract the walk ends on.
   const TSinCuerpo sinCuerpo(dm);
   SClientDataSet& lista = *dm.QryNmRpcon;
-  SClientDataSet::TDataSetNotifyEvent afterScroll = std::exchange(lista.AfterScroll, nullptr);
   QList<TContratoLote> contratos;
-  try {
+  {
+    const TSinCargaDeContrato sinCarga(dm);
     for (lista.First(); !lista.Eof(); lista.Next())
       contratos << TContratoLote{lista.FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(),
                                  Unpadded(lista.FieldByName(QStringLiteral("NRO_CONT"))->AsString())};
-  } catch (...) {
-    lista.AfterScroll = std::move(afterScroll);
-    throw;
   }
-  lista.AfterScroll = std::move(afterScroll);
   if (lista.AfterScroll && !lista.IsEmpty()) lista.AfterScroll(lista);
   return contratos;
 }

@@ -148,5 +148,35 @@ TEST_F(PdfBatchRunTest, ReadingTheContractsOfTheListOpensTheirDetailsOnceForTheL
   EXPECT_EQ(walk, counter.opens);
 }
 
+// Used to happen: narrowing the list to each contract of a batch loaded the
+// contract's details, and its document's preparation loaded them again.
+TEST_F(PdfBatchRunTest, ABatchLoadsEachContractsDetailsOnce) {
+  const TReportRunInputs inputs = DemoInputs();
+  TReportRun run(*dm);
+  report::TReport& report = run.Preparar(inputs);
+  const QList<TContratoLote> contratos = ContratosDeLista(*dm).mid(0, 3);
+  ASSERT_EQ(contratos.size(), 3);
+  // Opens of one detail query, QryNmPares, which the loader opens once per contract.
+  class TDetailOpens : public TForwardingServer {
+   public:
+    TDetailOpens(IAppServer* server, QString command) : TForwardingServer(server), mCommand(std::move(command)) {}
+    int opens = 0;
+    TServerResult OpenProvider(const QString& provider, const QString& commandText, const TServerParams& params) override {
+      if (commandText == mCommand) ++opens;
+      return TForwardingServer::OpenProvider(provider, commandText, params);
+    }
+
+   private:
+    QString mCommand;
+  } counter(recorder.get(), dm->QryNmPares->CommandText());
+  connection->SetSharedServer(&counter);
+  int written = 0;
+  GenerarPdfsContratos(*dm, report, run.ReportId(), inputs.contractStatement, contratos, NewTempDir("detalles"),
+                       [&](int, const QString&) { ++written; });
+  connection->SetSharedServer(recorder.get());
+  EXPECT_EQ(written, 3);
+  EXPECT_EQ(counter.opens, 3);
+}
+
 }  // namespace
 }  // namespace quelvo::test
