@@ -150,20 +150,14 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
     const QList<QByteArray> files = lote.Finish();
     if (files.size() != contratosLote.size())
       throw report::ReportError(QStringLiteral("El lote PDF no dio un archivo por contrato."));
-    // The batch's files are synced to the disk together, those of one folder
-    // at a time.
-    for (qsizetype from = 0; from < files.size();) {
-      const QString carpeta = QFileInfo(contratosLote[from].second).absolutePath();
-      QList<std::pair<QString, QByteArray>> named;
-      qsizetype to = from;
-      for (; to < files.size() && QFileInfo(contratosLote[to].second).absolutePath() == carpeta; ++to)
-        named.append({QFileInfo(contratosLote[to].second).fileName(), files[to]});
-      WriteFilesWhole(
-          carpeta, named, 0600,
-          [&](qsizetype j, const QString&) { written(contratosLote[from + j].first, contratosLote[from + j].second); },
-          sincronizar);
-      from = to;
-    }
+    if (files.isEmpty()) return;
+    // The batch's files, all in one folder (folder, or else the per-contract
+    // PDF folder), are synced to the disk together.
+    QList<std::pair<QString, QByteArray>> named;
+    for (qsizetype j = 0; j < files.size(); ++j) named.append({QFileInfo(contratosLote[j].second).fileName(), files[j]});
+    WriteFilesWhole(
+        QFileInfo(contratosLote.front().second).absolutePath(), named, 0600,
+        [&](qsizetype j, const QString&) { written(contratosLote[j].first, contratosLote[j].second); }, sincronizar);
   };
   int i = siguiente();
   for (; i >= 0; i = siguiente()) {

@@ -135,13 +135,11 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
   // its list: there each worker has a fixed part of the contracts,
   // consecutive ones, and its list is that part.
   const bool porPartes = mPorPartes;
-  auto parte = [&](int p) { return std::pair<int, int>(int(qint64(p) * n / workers), int(qint64(p + 1) * n / workers)); };
 
   auto worker = [&](int p) {
     // The contracts handed to this worker and not yet handed over.
     std::set<int> taken;
-    const std::pair<int, int> limites = parte(p);
-    const int desde = limites.first, hasta = limites.second;
+    const int desde = int(qint64(p) * n / workers), hasta = int(qint64(p + 1) * n / workers);
     int siguienteDeParte = desde;
     auto fuente = [&]() -> int {
       if (!porPartes) return siguiente();

@@ -328,7 +328,3 @@ std::unique_ptr<IAppServer> CreateRemoteServer(const TRemoteServerSettings& sett
 extern "C" QUELVO_NET_EXPORT quelvo::IAppServer* quelvo_CreateRemoteServer(const quelvo::TRemoteServerSettings* settings) {
   return quelvo::CreateRemoteServer(*settings).release();
 }
-
-namespace quelvo {
-
-}  // namespace quelvo
