@@ -5,6 +5,7 @@
 #include "report/PdfBatch.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -17,6 +18,7 @@
 
 #include <optional>
 
+#include "report/CharacterMaps.h"
 #include "report/PageCompression.h"
 #include "report/PdfDocumentInfo.h"
 #include "report/RichContent.h"
@@ -59,6 +61,27 @@ QPDFObjectHandle CopiedInto(QPDF& out, QPDFObjectHandle obj) {
 
 std::string StdString(const QByteArray& bytes) { return std::string(bytes.constData(), size_t(bytes.size())); }
 
+// The file identifier of file: a digest of its pages' content as the writer
+// compressed it and of its metadata, so that two documents of one batch never
+// share it. A digest of the whole written file (qpdf's deterministic
+// identifier) would also read every font and picture the file carries again,
+// a twentieth of the work of a document.
+QPDFObjectHandle FileIdentifier(QPDF& file, const QByteArray& xmp) {
+  QCryptographicHash digest(QCryptographicHash::Md5);
+  for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(file).getAllPages()) {
+    for (QPDFObjectHandle& content : page.getPageContents()) {
+      const std::shared_ptr<Buffer> raw = content.getRawStreamData();
+      digest.addData(QByteArrayView(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())));
+    }
+  }
+  digest.addData(xmp);
+  const QByteArray word = digest.result();
+  QPDFObjectHandle id = QPDFObjectHandle::newArray();
+  id.appendItem(QPDFObjectHandle::newString(StdString(word)));
+  id.appendItem(QPDFObjectHandle::newString(StdString(word)));
+  return id;
+}
+
 // One file of the document part of source (whose pages are pages): the
 // part's pages, the source's output intents (the colour profile PDF/A asks
 // for), and the part's own XMP packet and information dictionary.
@@ -72,7 +95,8 @@ QByteArray PartFile(QPDF& source, const std::vector<QPDFPageObjectHelper>& pages
   QPDFObjectHandle intents = source.getRoot().getKey("/OutputIntents");
   if (!intents.isNull()) root.replaceKey("/OutputIntents", CopiedInto(file, intents));
   // The metadata stream stays unfiltered, as PDF/A asks.
-  QPDFObjectHandle xmp = QPDFObjectHandle::newStream(&file, StdString(XmpPacket(part.info)));
+  const QByteArray xmpPacket = XmpPacket(part.info);
+  QPDFObjectHandle xmp = QPDFObjectHandle::newStream(&file, StdString(xmpPacket));
   xmp.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
   xmp.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
   root.replaceKey("/Metadata", xmp);
@@ -81,17 +105,19 @@ QByteArray PartFile(QPDF& source, const std::vector<QPDFPageObjectHelper>& pages
     information.replaceKey("/" + key.toStdString(), QPDFObjectHandle::newString(StdString(value)));
   file.getTrailer().replaceKey("/Info", file.makeIndirectObject(information));
 
+  file.getTrailer().replaceKey("/ID", FileIdentifier(file, xmpPacket));
+
   QPDFWriter writer(file);
   writer.setOutputMemory();
   // PDF/A-1: version 1.4, no object or cross-reference streams, an end of
-  // line before each "endstream", and a file identifier (from the content,
-  // so two files of one batch never share it).
+  // line before each "endstream", and a file identifier. qpdf keeps the
+  // first word of the identifier the file already has, and makes the second
+  // one of the time and the information dictionary.
   writer.setMinimumPDFVersion("1.4");
   writer.setObjectStreamMode(qpdf_o_disable);
   writer.setCompressStreams(false);
   writer.setDecodeLevel(qpdf_dl_none);
   writer.setNewlineBeforeEndstream(true);
-  writer.setDeterministicID(true);
   writer.write();
   if (QPDFPageDocumentHelper(file).getAllPages().size() != size_t(part.pageCount))
     throw ReportError(QStringLiteral("Las páginas de un documento del lote no se pudieron copiar."));
@@ -167,6 +193,7 @@ QList<QByteArray> TPdfBatch::Finish() {
   if (!mState) return {};
   const std::unique_ptr<TState> state = std::move(mState);
   const TFastPageCompression fast;  // the last page is compressed as the document ends
+  const TCachedCharacterMaps maps;  // the fonts are embedded as the document ends
   if (!state->painter.end()) throw ReportError(QStringLiteral("No se pudo terminar el documento PDF."));
   if (state->parts.isEmpty()) return {};
   return Split(state->bytes, state->parts);

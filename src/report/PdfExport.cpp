@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 
+#include "report/CharacterMaps.h"
 #include "report/PageCompression.h"
 #include "report/PageRenderer.h"
 #include "report/PdfDocumentInfo.h"
@@ -170,6 +171,7 @@ QByteArray ExportPdfBytes(const TPreparedReport& report, const TPdfExportOptions
     TMemoLayouts layouts;
     PaintPdfPages(writer, painter, report, true, {}, &layouts);
     const TFastPageCompression fast;  // the last page is compressed as the document ends
+    const TCachedCharacterMaps maps;  // the fonts are embedded as the document ends
     painter.end();
   }
   return WithInformation(bytes, info);

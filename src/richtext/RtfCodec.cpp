@@ -129,9 +129,22 @@ qsizetype AppendHexBytes(const char* data, qsizetype size, QByteArray& out, int&
   out.resize(start + room);
   char* const base = out.data();
   qsizetype written = start;
+  const qsizetype most = limit < 0 ? start + room : std::min(limit, start + room);
+  const auto* in = reinterpret_cast<const unsigned char*>(data);
   qsizetype i = 0;
-  for (; i < size && (limit < 0 || written < limit); ++i) {
-    const int v = kDigit[static_cast<unsigned char>(data[i])];
+  for (; i < size && written < most; ++i) {
+    // A picture's data is mostly whole pairs of digits: two at a time while
+    // no half byte waits.
+    if (nibble < 0) {
+      while (i + 1 < size && written < most) {
+        const int high = kDigit[in[i]], low = kDigit[in[i + 1]];
+        if ((high | low) < 0) break;
+        base[written++] = char(high * 16 + low);
+        i += 2;
+      }
+      if (i >= size || written >= most) break;
+    }
+    const int v = kDigit[in[i]];
     if (v < 0) continue;
     if (nibble < 0) {
       nibble = v;
