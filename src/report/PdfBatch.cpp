@@ -1,5 +1,6 @@
-// The batch PDF writer, and the split of its output with qpdf: each
-// document's pages are copied with what they reach into a new file; the
+// The batch PDF writer, and the split of its output: each document's pages
+// are copied with what they reach into a new file, straight from the
+// engine's file (PdfParts) or, for a file of another form, with qpdf; the
 // stream data (content, fonts, pictures, colour profile) is copied as it is,
 // never decoded or compressed again.
 #include "report/PdfBatch.h"
@@ -21,6 +22,7 @@
 #include "report/CharacterMaps.h"
 #include "report/PageCompression.h"
 #include "report/PdfDocumentInfo.h"
+#include "report/PdfParts.h"
 #include "report/RichContent.h"
 #include "report/ReportCommon.h"
 
@@ -33,13 +35,6 @@ namespace {
 // the workers' first QPDF objects then only share it instead of racing to
 // make it.
 [[maybe_unused]] const bool kQpdfLoggerMade = (QPDFLogger::defaultLogger(), true);
-
-// A document of the batch: its pages in the batch's page order and its properties.
-struct TPart {
-  int firstPage = 0;
-  int pageCount = 0;
-  TPdfDocumentInfo info;
-};
 
 // obj of another file, in out: indirect objects are copied with everything
 // they reach (once per file); direct arrays and dictionaries are rebuilt
@@ -85,7 +80,7 @@ QPDFObjectHandle FileIdentifier(QPDF& file, const QByteArray& xmp) {
 // One file of the document part of source (whose pages are pages): the
 // part's pages, the source's output intents (the colour profile PDF/A asks
 // for), and the part's own XMP packet and information dictionary.
-QByteArray PartFile(QPDF& source, const std::vector<QPDFPageObjectHelper>& pages, const TPart& part) {
+QByteArray PartFile(QPDF& source, const std::vector<QPDFPageObjectHelper>& pages, const TPdfPart& part) {
   QPDF file;
   file.emptyPDF();
   QPDFPageDocumentHelper filePages(file);
@@ -125,7 +120,10 @@ QByteArray PartFile(QPDF& source, const std::vector<QPDFPageObjectHelper>& pages
   return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
-QList<QByteArray> Split(const QByteArray& pdf, const QList<TPart>& parts) {
+QList<QByteArray> Split(const QByteArray& pdf, const QList<TPdfPart>& parts) {
+  // Qt's engine writes its files in one plain form, which is copied part by
+  // part as it is; qpdf splits any other.
+  if (std::optional<QList<QByteArray>> copied = CopiedParts(pdf, parts)) return *copied;
   try {
     QPDF source;
     source.setSuppressWarnings(true);
@@ -133,7 +131,7 @@ QList<QByteArray> Split(const QByteArray& pdf, const QList<TPart>& parts) {
     const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source).getAllPages();
     QList<QByteArray> files;
     files.reserve(parts.size());
-    for (const TPart& part : parts) {
+    for (const TPdfPart& part : parts) {
       if (part.firstPage < 0 || part.pageCount <= 0 || size_t(part.firstPage + part.pageCount) > pages.size())
         throw ReportError(QStringLiteral("El lote PDF no tiene las páginas de cada documento."));
       files << PartFile(source, pages, part);
@@ -155,7 +153,7 @@ struct TPdfBatch::TState {
   QPainter painter;
   int pagesStarted = 0;  // pages begun in the writer, those of a document that failed included
   TMemoLayouts layouts;  // the memo texts the batch's documents share
-  QList<TPart> parts;
+  QList<TPdfPart> parts;
 };
 
 TPdfBatch::TPdfBatch() = default;
@@ -167,7 +165,7 @@ int TPdfBatch::Count() const { return mState ? int(mState->parts.size()) : 0; }
 void TPdfBatch::Add(const TPreparedReport& report, const TPdfExportOptions& options) {
   CheckHasPages(report);
   EnsureFontSubstitutions();
-  TPart part{0, 0, DocumentInfo(report, options)};
+  TPdfPart part{0, 0, DocumentInfo(report, options)};
   bool onOpenPage = false;
   if (!mState) {
     auto state = std::make_unique<TState>();
