@@ -1,5 +1,7 @@
 #include "report/PageRenderer.h"
 
+#include "report/PdfPictures.h"
+
 #include <QDir>
 #include <QHash>
 #include <QAbstractTextDocumentLayout>
@@ -116,12 +118,13 @@ void DrawListMarker(QPainter& p, const QTextBlock& block, const QPointF& origin,
 // A paragraph cut between pages has its lines painted one by one, so that
 // each line is in the PDF exactly once; the rest of the slice is painted by
 // the document itself, restricted to the blocks that lie wholly inside it.
-void DrawRichFragment(QPainter& p, const TRichFragment& f) {
+void DrawRichFragment(QPainter& p, const TRichFragment& f, TPdfPictures* pictures) {
   if (f.rect.height() <= 0 || !f.document) return;
   auto* doc = const_cast<QTextDocument*>(f.document.get());  // painting does not change the document
   QAbstractTextDocumentLayout* layout = doc->documentLayout();
   const double top = f.docTop;
   const double bottom = f.docTop + f.rect.height();
+  const TStandInPictures standIns(*doc, FirstBlock(f), bottom, pictures);
   constexpr double eps = 0.01;
   double middleTop = top, middleBottom = bottom;
   std::vector<QTextBlock> cut;
@@ -177,10 +180,11 @@ QImage Flattened(const QImage& image) {
 struct TPainterVisitor {
   QPainter& p;
   TMemoLayouts* layouts;
+  TPdfPictures* pictures;
 
   void operator()(const TTextRun& run) const { DrawTextRun(p, run, layouts); }
 
-  void operator()(const TRichFragment& f) const { DrawRichFragment(p, f); }
+  void operator()(const TRichFragment& f) const { DrawRichFragment(p, f, pictures); }
 
   void operator()(const TPictureItem& pic) const {
     if (pic.image.isNull() || pic.rect.isEmpty()) return;
@@ -191,7 +195,7 @@ struct TPainterVisitor {
     if (pic.image.hasAlphaChannel() && p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Pdf) {
       p.drawImage(pic.rect, Flattened(pic.image));
     } else {
-      p.drawImage(pic.rect, pic.image);
+      p.drawImage(pic.rect, pictures ? pictures->Drawn(pic.image) : pic.image);
     }
     p.restore();
   }
@@ -227,12 +231,13 @@ struct TPainterVisitor {
 
 }  // namespace
 
-void RenderPage(QPainter& painter, const TPreparedPage& page, double scale, TMemoLayouts* layouts) {
+void RenderPage(QPainter& painter, const TPreparedPage& page, double scale, TMemoLayouts* layouts,
+                TPdfPictures* pictures) {
   painter.save();
   painter.scale(scale, scale);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  TPainterVisitor visitor{painter, layouts};
+  TPainterVisitor visitor{painter, layouts, pictures};
   for (const auto& item : page.items) std::visit(visitor, item);
   painter.restore();
 }

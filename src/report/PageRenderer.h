@@ -9,11 +9,14 @@ class QPainter;
 namespace quelvo::report {
 
 class TMemoLayouts;
+class TPdfPictures;
 
 // Paints the page with the painter's origin at the page's top-left corner;
 // scale is device pixels per report unit. Memo texts are laid out anew, or
-// taken from layouts when given.
-void RenderPage(QPainter& painter, const TPreparedPage& page, double scale, TMemoLayouts* layouts = nullptr);
+// taken from layouts when given; JPEG pictures are drawn as the stand-ins of
+// pictures, when given.
+void RenderPage(QPainter& painter, const TPreparedPage& page, double scale, TMemoLayouts* layouts = nullptr,
+                TPdfPictures* pictures = nullptr);
 
 // The page as an image of the given resolution, white background.
 QImage RenderPageToImage(const TPreparedPage& page, double dpi = 96.0);

@@ -23,6 +23,7 @@
 #include "report/PageCompression.h"
 #include "report/PdfDocumentInfo.h"
 #include "report/PdfParts.h"
+#include "report/PdfPictures.h"
 #include "report/RichContent.h"
 #include "report/ReportCommon.h"
 
@@ -120,14 +121,34 @@ QByteArray PartFile(QPDF& source, const std::vector<QPDFPageObjectHelper>& pages
   return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
-QList<QByteArray> Split(const QByteArray& pdf, const QList<TPdfPart>& parts) {
+// The image objects of source that are stand-ins of pictures, given the
+// pictures' JPEG files instead.
+void PutPictures(QPDF& source, const TPdfPictures& pictures) {
+  if (pictures.Empty()) return;
+  for (QPDFObjectHandle object : source.getAllObjects()) {
+    if (!object.isStream() || !object.getDict().getKey("/Subtype").isNameAndEquals("/Image")) continue;
+    const std::shared_ptr<Buffer> raw = object.getRawStreamData();
+    const TJpegPicture* jpeg =
+        pictures.ForImageData(QByteArrayView(reinterpret_cast<const char*>(raw->getBuffer()), qsizetype(raw->getSize())));
+    if (!jpeg) continue;
+    object.replaceStreamData(StdString(jpeg->bytes), QPDFObjectHandle::newName("/DCTDecode"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle dict = object.getDict();
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(jpeg->width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(jpeg->height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(jpeg->components == 1 ? "/DeviceGray" : "/DeviceRGB"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  }
+}
+
+QList<QByteArray> Split(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures) {
   // Qt's engine writes its files in one plain form, which is copied part by
   // part as it is; qpdf splits any other.
-  if (std::optional<QList<QByteArray>> copied = CopiedParts(pdf, parts)) return *copied;
+  if (std::optional<QList<QByteArray>> copied = CopiedParts(pdf, parts, &pictures)) return *copied;
   try {
     QPDF source;
     source.setSuppressWarnings(true);
     source.processMemoryFile("lote PDF", pdf.constData(), size_t(pdf.size()));
+    PutPictures(source, pictures);
     const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source).getAllPages();
     QList<QByteArray> files;
     files.reserve(parts.size());
@@ -153,6 +174,7 @@ struct TPdfBatch::TState {
   QPainter painter;
   int pagesStarted = 0;  // pages begun in the writer, those of a document that failed included
   TMemoLayouts layouts;  // the memo texts the batch's documents share
+  TPdfPictures pictures;  // the JPEG pictures they draw, put in the files as they are
   QList<TPdfPart> parts;
 };
 
@@ -182,7 +204,7 @@ void TPdfBatch::Add(const TPreparedReport& report, const TPdfExportOptions& opti
   part.firstPage = s.pagesStarted;
   // The page count moves as each page begins, so that a document that fails
   // half-way leaves the next one's first page where it is.
-  PaintPdfPages(*s.writer, s.painter, report, onOpenPage, [&s] { ++s.pagesStarted; }, &s.layouts);
+  PaintPdfPages(*s.writer, s.painter, report, onOpenPage, [&s] { ++s.pagesStarted; }, &s.layouts, &s.pictures);
   part.pageCount = s.pagesStarted - part.firstPage;
   s.parts << part;
 }
@@ -194,7 +216,7 @@ QList<QByteArray> TPdfBatch::Finish() {
   const TCachedCharacterMaps maps;  // the fonts are embedded as the document ends
   if (!state->painter.end()) throw ReportError(QStringLiteral("No se pudo terminar el documento PDF."));
   if (state->parts.isEmpty()) return {};
-  return Split(state->bytes, state->parts);
+  return Split(state->bytes, state->parts, state->pictures);
 }
 
 }  // namespace quelvo::report

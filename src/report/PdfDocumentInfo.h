@@ -18,6 +18,7 @@ class QPdfWriter;
 namespace quelvo::report {
 
 class TMemoLayouts;
+class TPdfPictures;
 
 struct TPdfDocumentInfo {
   TPdfExportOptions options;
@@ -49,8 +50,10 @@ QPageLayout PageLayoutOf(const TPreparedPage& page);
 // orientation, except the first when onOpenPage: then it goes on the page
 // that begin() opened (laid out by the caller before begin, PageLayoutOf).
 // pageStarted, when given, is called as each page begins. Memo texts are
-// laid out anew, or taken from layouts when given.
+// laid out anew, or taken from layouts when given; JPEG pictures are drawn
+// as the stand-ins of pictures, when given.
 void PaintPdfPages(QPdfWriter& writer, QPainter& painter, const TPreparedReport& report, bool onOpenPage,
-                   const std::function<void()>& pageStarted = {}, TMemoLayouts* layouts = nullptr);
+                   const std::function<void()>& pageStarted = {}, TMemoLayouts* layouts = nullptr,
+                   TPdfPictures* pictures = nullptr);
 
 }  // namespace quelvo::report

@@ -6,11 +6,10 @@
 #include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
 
-#include "report/CharacterMaps.h"
 #include "report/PageCompression.h"
 #include "report/PageRenderer.h"
+#include "report/PdfBatch.h"
 #include "report/PdfDocumentInfo.h"
 #include "report/ReportCommon.h"
 #include "report/RichContent.h"
@@ -33,47 +32,6 @@ QByteArray PdfTextBytes(const QString& text) {
   return bytes;
 }
 
-// Qt writes only the title and creator into the information dictionary. An
-// incremental update appends a complete dictionary (author, subject,
-// keywords too) and a trailer that points to it; the document itself is kept.
-QByteArray WithInformation(const QByteArray& pdf, const TPdfDocumentInfo& info) {
-  const int startxrefPos = pdf.lastIndexOf("startxref");
-  const int trailerPos = pdf.lastIndexOf("trailer");
-  if (startxrefPos < 0 || trailerPos < 0 || trailerPos > startxrefPos)
-    throw ReportError(QStringLiteral("El archivo PDF generado no tiene la estructura esperada."));
-  const QByteArray trailer = pdf.mid(trailerPos, startxrefPos - trailerPos);
-  static const QRegularExpression sizeRe(QStringLiteral("/Size\\s+(\\d+)"));
-  static const QRegularExpression rootRe(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)"));
-  static const QRegularExpression idRe(QStringLiteral("/ID\\s*\\[[^\\]]*\\]"));
-  static const QRegularExpression xrefRe(QStringLiteral("startxref\\s+(\\d+)"));
-  const QString t = QString::fromLatin1(trailer);
-  const auto size = sizeRe.match(t);
-  const auto root = rootRe.match(t);
-  const auto id = idRe.match(t);
-  const auto prev = xrefRe.match(QString::fromLatin1(pdf.mid(startxrefPos, 64)));
-  if (!size.hasMatch() || !root.hasMatch() || !prev.hasMatch())
-    throw ReportError(QStringLiteral("El archivo PDF generado no tiene la estructura esperada."));
-  const int object = size.captured(1).toInt();
-
-  QByteArray out = pdf;
-  if (!out.endsWith('\n')) out.append('\n');
-  const qsizetype objectPos = out.size();
-  QByteArray dictionary = QByteArray::number(object) + " 0 obj\n<<\n";
-  for (const auto& [key, value] : InformationEntries(info)) {
-    // Texts (with their byte-order mark) in hex, dates as they are.
-    dictionary += "/" + key + " " + (value.startsWith("\xFE\xFF") ? "<" + value.toHex().toUpper() + ">" : "(" + value + ")") + "\n";
-  }
-  dictionary += ">>\nendobj\n";
-  out += dictionary;
-  const qsizetype xrefPos = out.size();
-  out += "xref\n0 1\n0000000000 65535 f \n" + QByteArray::number(object) + " 1\n";
-  out += QByteArray::number(objectPos).rightJustified(10, '0') + " 00000 n \n";
-  out += "trailer\n<<\n/Size " + QByteArray::number(object + 1) + "\n/Root " + root.captured(1).toLatin1() +
-         "\n/Info " + QByteArray::number(object) + " 0 R\n";
-  if (id.hasMatch()) out += id.captured(0).toLatin1() + "\n";
-  out += "/Prev " + prev.captured(1).toLatin1() + "\n>>\nstartxref\n" + QByteArray::number(xrefPos) + "\n%%EOF\n";
-  return out;
-}
 
 }  // namespace
 
@@ -137,7 +95,7 @@ QPageLayout PageLayoutOf(const TPreparedPage& page) {
 }
 
 void PaintPdfPages(QPdfWriter& writer, QPainter& painter, const TPreparedReport& report, bool onOpenPage,
-                   const std::function<void()>& pageStarted, TMemoLayouts* layouts) {
+                   const std::function<void()>& pageStarted, TMemoLayouts* layouts, TPdfPictures* pictures) {
   const TFastPageCompression fast;  // a new page compresses the one before it
   const double scale = writer.resolution() / kUnitsPerInch;
   for (int i = 0; i < report.PageCount(); ++i) {
@@ -146,35 +104,16 @@ void PaintPdfPages(QPdfWriter& writer, QPainter& painter, const TPreparedReport&
       writer.newPage();
     }
     if (pageStarted) pageStarted();
-    RenderPage(painter, report.pages[i], scale, layouts);
+    RenderPage(painter, report.pages[i], scale, layouts, pictures);
   }
 }
 
 QByteArray ExportPdfBytes(const TPreparedReport& report, const TPdfExportOptions& options) {
-  CheckHasPages(report);
-  EnsureFontSubstitutions();
-  const TPdfDocumentInfo info = DocumentInfo(report, options);
-
-  QByteArray bytes;
-  {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
-    writer.setTitle(info.title);
-    writer.setCreator(options.creator);
-    writer.setResolution(options.resolution);
-    writer.setDocumentXmpMetadata(XmpPacket(info));
-    writer.setPageLayout(PageLayoutOf(report.pages.first()));
-    QPainter painter;
-    if (!painter.begin(&writer)) throw ReportError(QStringLiteral("No se pudo iniciar el documento PDF."));
-    TMemoLayouts layouts;
-    PaintPdfPages(writer, painter, report, true, {}, &layouts);
-    const TFastPageCompression fast;  // the last page is compressed as the document ends
-    const TCachedCharacterMaps maps;  // the fonts are embedded as the document ends
-    painter.end();
-  }
-  return WithInformation(bytes, info);
+  // A batch of one: the same writer, and the same file, as every document of
+  // a batch gets.
+  TPdfBatch batch;
+  batch.Add(report, options);
+  return batch.Finish().value(0);
 }
 
 void ExportPdf(const TPreparedReport& report, const QString& path, const TPdfExportOptions& options) {

@@ -1,5 +1,7 @@
 #include "report/PdfParts.h"
 
+#include "report/PdfPictures.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -88,6 +90,29 @@ class TSource {
     for (size_t i = first; i < last && i < t.size(); ++i)
       if (t[i].kind == TToken::Ref) refs.push_back(t[i].object);
     return refs;
+  }
+
+  // The data of stream object n, as many bytes as its /Length (given or
+  // referred to) says from the end of line after "stream"; none when n is
+  // no stream or its length does not fit.
+  std::optional<QByteArrayView> StreamData(int n) const {
+    const TObject& o = Object(n);
+    if (QByteArrayView(mData + o.data, std::min<qsizetype>(6, o.end - o.data)) != "stream") return std::nullopt;
+    qsizetype start = o.data + 6;
+    if (start < o.end && mData[start] == '\r') ++start;
+    if (start < o.end && mData[start] == '\n') ++start;
+    const auto entries = Entries(n);
+    if (!entries || !entries->count("Length")) return std::nullopt;
+    const auto [first, last] = entries->at("Length");
+    if (last - first != 1) return std::nullopt;
+    const TToken& t = o.tokens[first];
+    const TToken* length = &t;
+    if (t.kind == TToken::Ref) {
+      if (!Has(t.object) || Object(t.object).tokens.size() != 1) return std::nullopt;
+      length = &Object(t.object).tokens.front();
+    }
+    if (length->kind != TToken::Number || start + length->object > o.end) return std::nullopt;
+    return QByteArrayView(mData + start, length->object);
   }
 
   bool IsName(int n, size_t token, const char* name) const {
@@ -280,9 +305,19 @@ QByteArray Hex(const QByteArray& bytes) { return "<" + bytes.toHex().toUpper() +
 // XMP packet, information dictionary); the objects its pages reach follow,
 // in the batch's order. None when a page reaches the batch's catalogue, its
 // information or a page of another part.
+// The picture whose stand-in image object n is, if it is one.
+const TJpegPicture* PictureOf(const TSource& source, int n, const TPdfPictures* pictures) {
+  if (!pictures || pictures->Empty()) return nullptr;
+  const auto entries = source.Entries(n);
+  if (!entries || !entries->count("Subtype") || !source.IsName(n, entries->at("Subtype").first, "/Image")) return nullptr;
+  const std::optional<QByteArrayView> data = source.StreamData(n);
+  return data ? pictures->ForImageData(*data) : nullptr;
+}
+
 std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const std::vector<int>& pages,
                                    const std::pair<size_t, size_t>* intents,
-                                   const std::pair<size_t, size_t>* procedures, const TPdfPart& part) {
+                                   const std::pair<size_t, size_t>* procedures, const TPdfPictures* pictures,
+                                   const TPdfPart& part) {
   const std::set<int> own(pages.begin(), pages.end());
   std::map<int, int> number{{pageTree, 2}};  // the batch's object, the file's
   std::vector<int> copied;
@@ -386,6 +421,13 @@ std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const st
   for (int n : copied) {
     const TObject& o = source.Object(n);
     begin(number.at(n));
+    if (const TJpegPicture* jpeg = PictureOf(source, n, pictures)) {
+      out += "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(jpeg->width) + " /Height " +
+             QByteArray::number(jpeg->height) + " /BitsPerComponent 8 /ColorSpace " +
+             (jpeg->components == 1 ? "/DeviceGray" : "/DeviceRGB") + " /Filter /DCTDecode /Length " +
+             QByteArray::number(jpeg->bytes.size()) + " >>\nstream\n" + jpeg->bytes + "\nendstream\nendobj\n";
+      continue;
+    }
     QByteArray head = renumbered(n, 0, o.tokens.size(), o.body, o.data);
     out += head.trimmed();
     out += "\n";
@@ -405,7 +447,8 @@ std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const st
 
 }  // namespace
 
-std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<TPdfPart>& parts) {
+std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<TPdfPart>& parts,
+                                             const TPdfPictures* pictures) {
   TSource source(pdf);
   if (!source.Read()) return std::nullopt;
   // The catalogue: its page tree, its metadata and its output intents, nothing else.
@@ -454,7 +497,7 @@ std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<
     if (part.firstPage < 0 || part.pageCount <= 0 || size_t(part.firstPage + part.pageCount) > all.size())
       return std::nullopt;
     const std::vector<int> pages(all.begin() + part.firstPage, all.begin() + part.firstPage + part.pageCount);
-    std::optional<QByteArray> file = PartFile(source, pageTree, pages, intents, procedures, part);
+    std::optional<QByteArray> file = PartFile(source, pageTree, pages, intents, procedures, pictures, part);
     if (!file) return std::nullopt;
     files << *file;
   }

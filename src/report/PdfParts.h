@@ -15,6 +15,8 @@
 
 namespace quelvo::report {
 
+class TPdfPictures;
+
 struct TPdfPart {
   int firstPage = 0;  // in the batch's page order
   int pageCount = 0;
@@ -24,6 +26,9 @@ struct TPdfPart {
 // One file for each part of pdf, in the parts' order; none when pdf is not of
 // the form Qt's engine writes, or a part reaches what is not its own (another
 // document's page, say).
-std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<TPdfPart>& parts);
+// The image objects that are stand-ins of pictures (PdfPictures) are given
+// the pictures' JPEG files instead.
+std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<TPdfPart>& parts,
+                                             const TPdfPictures* pictures = nullptr);
 
 }  // namespace quelvo::report

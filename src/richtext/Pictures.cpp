@@ -44,11 +44,14 @@ QString CorruptMessage(const QString& name) {
   return QStringLiteral("No se puede cargar el archivo ") + name + QStringLiteral(". El archivo se encuentra corrupto.");
 }
 
-// Decoded pictures by the SHA-1 of their bytes and their format; the cost of
-// an entry is its pixels in KiB.
+// Decoded pictures by their format and bytes; the cost of an entry is its
+// pixels in KiB. Each decoding's key is also found from the decoding (its
+// cache key, which its unchanged copies share); an entry the cache has
+// dropped is forgotten when found.
 struct TPictureCache {
   QMutex mutex;
   QCache<QByteArray, QImage> images{int(kPictureCacheBytes >> 10)};
+  QHash<qint64, QByteArray> keys;
 };
 
 TPictureCache& Cache() {
@@ -124,9 +127,29 @@ QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format) {
   const qint64 cost = std::max<qint64>(1, (image.sizeInBytes() + key.size()) >> 10);
   if (cost <= (kPictureCacheBytes >> 10)) {
     QMutexLocker lock(&cache.mutex);
+    if (cache.keys.size() > 4 * cache.images.count() + 64) {  // the dropped ones go
+      for (auto it = cache.keys.begin(); it != cache.keys.end();)
+        it = cache.images.contains(it.value()) ? std::next(it) : cache.keys.erase(it);
+    }
+    cache.keys.insert(image.cacheKey(), key);
     cache.images.insert(key, new QImage(image), int(cost));
   }
   return image;
+}
+
+QByteArray DecodedPictureBytes(const QImage& image) {
+  if (image.isNull()) return {};
+  TPictureCache& cache = Cache();
+  QMutexLocker lock(&cache.mutex);
+  const auto it = cache.keys.constFind(image.cacheKey());
+  if (it == cache.keys.cend()) return {};
+  const QImage* found = cache.images.object(it.value());
+  if (!found || found->cacheKey() != image.cacheKey()) {
+    cache.keys.erase(it);
+    return {};
+  }
+  const QByteArray& key = it.value();
+  return key.sliced(key.indexOf('/') + 1);
 }
 
 QImage DecodedPictureFile(const QString& path) {

@@ -58,6 +58,11 @@ void ValidaImg(const QString& Imagen);
 inline constexpr qint64 kPictureCacheBytes = 96ll << 20;
 QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format = {});
 
+// The bytes image was decoded from by DecodedPicture, while the cache still
+// holds that decoding: image is the decoding or a copy of it, unchanged (a
+// changed copy is another image). Empty for any other image.
+QByteArray DecodedPictureBytes(const QImage& image);
+
 // The decoded picture of a file, through DecodedPicture (so a file changed
 // on disk is decoded again); null when it cannot be read or decoded.
 QImage DecodedPictureFile(const QString& path);
