@@ -19,7 +19,7 @@
 
 #include <optional>
 
-#include "report/CharacterMaps.h"
+#include "report/FontEmbedding.h"
 #include "report/PageCompression.h"
 #include "report/PdfDocumentInfo.h"
 #include "report/PdfParts.h"
@@ -213,7 +213,7 @@ QList<QByteArray> TPdfBatch::Finish() {
   if (!mState) return {};
   const std::unique_ptr<TState> state = std::move(mState);
   const TFastPageCompression fast;  // the last page is compressed as the document ends
-  const TCachedCharacterMaps maps;  // the fonts are embedded as the document ends
+  const TFastFontEmbedding fonts;  // the fonts are embedded as the document ends
   if (!state->painter.end()) throw ReportError(QStringLiteral("No se pudo terminar el documento PDF."));
   if (state->parts.isEmpty()) return {};
   return Split(state->bytes, state->parts, state->pictures);

@@ -1,4 +1,4 @@
-#include "report/CharacterMaps.h"
+#include "report/FontEmbedding.h"
 
 #include <dlfcn.h>
 
@@ -25,6 +25,7 @@ constexpr FT_ULong kLargestMapBytes = 4u << 20;     // a larger "cmap" table is 
 
 using TGetCharIndex = FT_UInt (*)(FT_Face, FT_ULong);
 using TDoneFace = FT_Error (*)(FT_Face);
+using TLoadGlyph = FT_Error (*)(FT_Face, FT_UInt, FT_Int32);
 
 // FreeType's own function of the name, the next one after this program's.
 template <typename F>
@@ -41,6 +42,11 @@ TGetCharIndex RealGetCharIndex() {
 
 TDoneFace RealDoneFace() {
   static const TDoneFace real = Next<TDoneFace>("FT_Done_Face");
+  return real;
+}
+
+TLoadGlyph RealLoadGlyph() {
+  static const TLoadGlyph real = Next<TLoadGlyph>("FT_Load_Glyph");
   return real;
 }
 
@@ -156,17 +162,17 @@ __attribute__((tls_model("initial-exec"))) thread_local TThreadMaps tMaps;
 
 namespace quelvo::report {
 
-TCachedCharacterMaps::TCachedCharacterMaps() { ++tMaps.scopes; }
+TFastFontEmbedding::TFastFontEmbedding() { ++tMaps.scopes; }
 
-TCachedCharacterMaps::~TCachedCharacterMaps() {
+TFastFontEmbedding::~TFastFontEmbedding() {
   if (--tMaps.scopes == 0) tMaps.count = 0;
 }
 
 }  // namespace quelvo::report
 
-// FreeType's FT_Get_Char_Index and FT_Done_Face, which Qt's font engine
-// reaches through the dynamic linker. Defined in the program, these come
-// first; each does what FreeType's does, by way of it.
+// FreeType's FT_Get_Char_Index, FT_Load_Glyph and FT_Done_Face, which Qt's
+// font engine reaches through the dynamic linker. Defined in the program,
+// these come first; each does what FreeType's does, by way of it.
 extern "C" FT_UInt FT_Get_Char_Index(FT_Face face, FT_ULong charcode) {
   TThreadMaps& maps = tMaps;
   if (maps.scopes > 0 && face && charcode < kPlane) {
@@ -186,4 +192,9 @@ extern "C" FT_UInt FT_Get_Char_Index(FT_Face face, FT_ULong charcode) {
 extern "C" FT_Error FT_Done_Face(FT_Face face) {
   tMaps.Forget(face);
   return RealDoneFace()(face);
+}
+
+extern "C" FT_Error FT_Load_Glyph(FT_Face face, FT_UInt glyph, FT_Int32 flags) {
+  if (tMaps.scopes > 0) flags |= FT_LOAD_NO_HINTING;
+  return RealLoadGlyph()(face, glyph, flags);
 }

@@ -1,6 +1,7 @@
-// Inside a cached character maps scope, FreeType's answers for the glyph of a
-// character come from tables kept for each character map: every answer is the
-// one FreeType gives, whatever the face, its selected map, or the thread.
+// Inside a fast font embedding scope, FreeType's answers for the glyph of a
+// character come from tables kept for each character map (every answer is the
+// one FreeType gives, whatever the face, its selected map, or the thread) and
+// glyphs load without hinting; the fonts Qt's PDF engine embeds are the same.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -8,13 +9,18 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <QBuffer>
 #include <QDirIterator>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <QString>
+#include <optional>
 #include <thread>
 
-#include "report/CharacterMaps.h"
+#include "report/FontEmbedding.h"
 
-using quelvo::report::TCachedCharacterMaps;
+using quelvo::report::TFastFontEmbedding;
 
 namespace {
 
@@ -41,7 +47,7 @@ int Differences(const std::vector<FT_Face>& faces) {
   return differences;
 }
 
-class CharacterMaps : public ::testing::Test {
+class FontEmbedding : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(FreeTypes(nullptr, 0) + 1, 0u);  // found, and a null face is answered
@@ -64,7 +70,7 @@ class CharacterMaps : public ::testing::Test {
   FT_Library library_ = nullptr;
 };
 
-TEST_F(CharacterMaps, EveryAnswerIsFreeTypesWhateverTheFaceAndItsMap) {
+TEST_F(FontEmbedding, EveryAnswerIsFreeTypesWhateverTheFaceAndItsMap) {
   FT_Face sans = Open(liberation_);
   FT_Face dejavu = Open(dejavu_);
   FT_Face sansAgain = Open(liberation_);  // its answers come from the first one's table
@@ -73,7 +79,7 @@ TEST_F(CharacterMaps, EveryAnswerIsFreeTypesWhateverTheFaceAndItsMap) {
   ASSERT_NE(FreeTypes(sans, 0xF1), FreeTypes(dejavu, 0xF1));
 
   {
-    const TCachedCharacterMaps maps;
+    const TFastFontEmbedding fonts;
     EXPECT_EQ(Differences({sans, dejavu, sansAgain}), 0);
     EXPECT_EQ(Differences({sans}), 0);  // asked again: every answer from the tables
     // Another map selected on the face last asked about (the Macintosh one,
@@ -88,13 +94,13 @@ TEST_F(CharacterMaps, EveryAnswerIsFreeTypesWhateverTheFaceAndItsMap) {
     sansAgain = Open(dejavu_);
     EXPECT_EQ(Differences({sansAgain, sans}), 0);
     {
-      const TCachedCharacterMaps nested;
+      const TFastFontEmbedding nested;
       EXPECT_EQ(Differences({sans}), 0);
     }
     // Two threads in scopes of their own asking about one font at once.
     int elsewhere = -1;
     std::thread other_thread([&] {
-      const TCachedCharacterMaps own;
+      const TFastFontEmbedding own;
       elsewhere = Differences({sansAgain});
     });
     EXPECT_EQ(Differences({sans}), 0);
@@ -104,6 +110,60 @@ TEST_F(CharacterMaps, EveryAnswerIsFreeTypesWhateverTheFaceAndItsMap) {
   // Outside every scope the questions go to FreeType as they come.
   EXPECT_EQ(Differences({sans, dejavu}), 0);
   for (FT_Face face : {sans, dejavu, sansAgain}) FT_Done_Face(face);
+}
+
+TEST_F(FontEmbedding, GlyphsLoadWithoutHintingAndTheEmbeddedFontsAreTheSame) {
+  FT_Face sans = Open(liberation_);
+  ASSERT_TRUE(sans);
+  ASSERT_EQ(FT_Set_Pixel_Sizes(sans, 0, 11), 0);
+  const FT_UInt glyph = FT_Get_Char_Index(sans, 'g');
+  auto outline = [&](FT_Int32 flags) {
+    EXPECT_EQ(FT_Load_Glyph(sans, glyph, flags), 0);
+    const FT_Outline& o = sans->glyph->outline;
+    return QByteArray(reinterpret_cast<const char*>(o.points), o.n_points * int(sizeof(FT_Vector)));
+  };
+  const QByteArray hinted = outline(FT_LOAD_NO_BITMAP);
+  const QByteArray unhinted = outline(FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING);
+  ASSERT_NE(hinted, unhinted);  // at 11 pixels hinting moves the points
+  {
+    const TFastFontEmbedding fonts;
+    EXPECT_EQ(outline(FT_LOAD_NO_BITMAP), unhinted);
+  }
+  EXPECT_EQ(outline(FT_LOAD_NO_BITMAP), hinted);
+  FT_Done_Face(sans);
+
+  // A page of text in three fonts, its fonts embedded inside a scope and
+  // outside: the same widths, character maps and font programs.
+  auto fontObjects = [](bool fast) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+      QPdfWriter writer(&buffer);
+      QPainter painter(&writer);
+      int y = 200;
+      for (const char* family : {"Liberation Sans", "Liberation Serif", "DejaVu Sans"}) {
+        QFont font(QString::fromLatin1(family), 11);
+        font.setBold(y % 400 == 0);
+        painter.setFont(font);
+        painter.drawText(200, y += 300, QStringLiteral("Cláusula décima: el señor Ñúñez, 1.234.567 €"));
+      }
+      std::optional<TFastFontEmbedding> fonts;
+      if (fast) fonts.emplace();
+      painter.end();
+    }
+    // The descendant fonts' widths, and the file from the first font on.
+    QStringList objects;
+    static const QRegularExpression widths(QStringLiteral("/W \\[[^\\]]*\\]"));
+    for (auto it = widths.globalMatch(QString::fromLatin1(bytes)); it.hasNext();) objects << it.next().captured(0);
+    const qsizetype fontsFrom = bytes.indexOf("/FontDescriptor");
+    const qsizetype table = bytes.lastIndexOf("\nxref");  // the trailer's identifier is the run's own
+    objects << QString::fromLatin1(bytes.mid(fontsFrom, table - fontsFrom).toBase64());
+    return objects;
+  };
+  const QStringList fast = fontObjects(true);
+  ASSERT_EQ(fast.size(), 4);  // three fonts' widths, then the rest of the file
+  EXPECT_EQ(fast, fontObjects(false));
 }
 
 }  // namespace
