@@ -140,7 +140,9 @@ void PutPictures(QPDF& source, const TPdfPictures& pictures) {
   }
 }
 
-QList<QByteArray> Split(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures) {
+}  // namespace
+
+QList<QByteArray> SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures) {
   // Qt's engine writes its files in one plain form, which is copied part by
   // part as it is; qpdf splits any other.
   if (std::optional<QList<QByteArray>> copied = CopiedParts(pdf, parts, &pictures)) return *copied;
@@ -164,8 +166,6 @@ QList<QByteArray> Split(const QByteArray& pdf, const QList<TPdfPart>& parts, con
     throw ReportError(QStringLiteral("No se pudo separar el lote de documentos PDF: ") + QString::fromUtf8(e.what()));
   }
 }
-
-}  // namespace
 
 struct TPdfBatch::TState {
   QByteArray bytes;
@@ -216,7 +216,7 @@ QList<QByteArray> TPdfBatch::Finish() {
   const TFastFontEmbedding fonts;  // the fonts are embedded as the document ends
   if (!state->painter.end()) throw ReportError(QStringLiteral("No se pudo terminar el documento PDF."));
   if (state->parts.isEmpty()) return {};
-  return Split(state->bytes, state->parts, state->pictures);
+  return SplitPdfBatch(state->bytes, state->parts, state->pictures);
 }
 
 }  // namespace quelvo::report

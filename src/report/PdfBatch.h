@@ -1,7 +1,8 @@
 #pragma once
 // Several documents exported to PDF together: laid one after the other into
 // one PDF writer, so that each font is subset and embedded, and each picture
-// encoded, once for the whole batch instead of once per document; then split
+// encoded (a JPEG picture goes in as its own file), once for the whole batch
+// instead of once per document; then split
 // into one self-contained PDF/A-1b file per document. Each file holds only
 // its own pages and what they use (fonts, pictures, colour profile), and its
 // own information dictionary and XMP packet, as ExportPdfBytes writes them.
@@ -12,9 +13,12 @@
 #include <memory>
 
 #include "report/PdfExport.h"
+#include "report/PdfParts.h"
 #include "report/PreparedPages.h"
 
 namespace quelvo::report {
+
+class TPdfPictures;
 
 class TPdfBatch {
  public:
@@ -39,5 +43,10 @@ class TPdfBatch {
   struct TState;
   std::unique_ptr<TState> mState;
 };
+
+// The file of each part of the batch file pdf, its stand-ins given their
+// pictures: copied straight from pdf when it is of the form Qt's engine
+// writes, else split with qpdf. Raises ReportError when pdf cannot be split.
+QList<QByteArray> SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures);
 
 }  // namespace quelvo::report

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <set>
@@ -15,7 +16,10 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "report/PdfDocumentInfo.h"
+#include "report/PdfBatch.h"
 #include "report/PdfParts.h"
+#include "report/PdfPictures.h"
+#include "richtext/Pictures.h"
 
 using namespace quelvo::report;
 
@@ -39,7 +43,7 @@ TPreparedReport Document(const QString& text, int pages) {
 
 // The documents painted into one PDF writer, as a batch paints them, and
 // their parts.
-QByteArray Batch(const QList<TPreparedReport>& documents, QList<TPdfPart>& parts) {
+QByteArray Batch(const QList<TPreparedReport>& documents, QList<TPdfPart>& parts, TPdfPictures* pictures = nullptr) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -51,7 +55,7 @@ QByteArray Batch(const QList<TPreparedReport>& documents, QList<TPdfPart>& parts
     int pages = 0;
     for (const TPreparedReport& d : documents) {
       TPdfPart part{pages, 0, DocumentInfo(d, {})};
-      PaintPdfPages(writer, painter, d, pages == 0, [&pages] { ++pages; });
+      PaintPdfPages(writer, painter, d, pages == 0, [&pages] { ++pages; }, nullptr, pictures);
       part.pageCount = pages - part.firstPage;
       parts << part;
     }
@@ -102,6 +106,47 @@ TEST(PdfParts, EachPartIsAWholeFileOfItsOwnPages) {
     EXPECT_TRUE(file.contains("/OutputIntents")) << "the colour profile PDF/A asks for";
   }
   EXPECT_EQ(ids.size(), 3u) << "each file has an identifier of its own";
+}
+
+// The batch written again by qpdf, in a form of its own: with object streams.
+QByteArray WithObjectStreams(const QByteArray& batch) {
+  QPDF pdf;
+  pdf.processMemoryFile("lote", batch.constData(), size_t(batch.size()));
+  QPDFWriter writer(pdf);
+  writer.setOutputMemory();
+  writer.setObjectStreamMode(qpdf_o_generate);
+  writer.write();
+  const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
+  return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
+}
+
+TEST(PdfParts, AFileOfAnotherFormIsSplitByQpdfWithItsPictures) {
+  QByteArray jpeg;
+  {
+    QImage photo(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+      for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) & 0xFF));
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "jpeg"));
+  }
+  QList<TPreparedReport> documents = {Document("Uno", 2), Document("Dos", 1)};
+  for (TPreparedReport& d : documents)
+    d.pages.first().items << TPictureItem{QRectF(40, 300, 120, 80), quelvo::richtext::DecodedPicture(jpeg, "jpeg")};
+  QList<TPdfPart> parts;
+  TPdfPictures pictures;
+  const QByteArray batch = WithObjectStreams(Batch(documents, parts, &pictures));
+  ASSERT_FALSE(pictures.Empty());
+  ASSERT_FALSE(CopiedParts(batch, parts, &pictures).has_value());
+  const QList<QByteArray> files = SplitPdfBatch(batch, parts, pictures);
+  ASSERT_EQ(files.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TRead read = Read(files[i]);
+    EXPECT_FALSE(read.warnings);
+    EXPECT_EQ(read.pages, size_t(parts[i].pageCount));
+    EXPECT_EQ(files[i].count(jpeg), 1) << "the picture's own file, once";
+  }
 }
 
 TEST(PdfParts, OtherFormsAndForeignPagesAreLeftToTheCaller) {
