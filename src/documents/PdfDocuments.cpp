@@ -74,6 +74,9 @@ namespace {
 // the expiry-notice layout the notice table is narrowed to that contract
 // meanwhile. The pages are the report's until its next preparation.
 const report::TPreparedReport& PrepararContrato(TDtmNmRpcon& dm, report::TReport& report, TReportId id) {
+  // One visit to the contract: its body's merge and its salary text's read
+  // its data once.
+  const TContractVisit visit(dm);
   std::optional<TAvisosDeContrato> avisos;
   if (id == TReportId::Vencimiento)
     avisos.emplace(*dm.CdsCuepoRpt2, dm.QryNmRpcon->FieldByName(QStringLiteral("COD_EMPL"))->AsFloat(),

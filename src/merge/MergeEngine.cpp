@@ -309,8 +309,19 @@ const QVector<TMergeRow> kSequence = {
     Own(230, u"<<hispror>>", hispror),
 };
 
-bool Runs(const TMergeRun& r, const TMergeRow& row) {
-  const QString ph = QString::fromUtf16(row.placeholder);
+// The placeholders of the sequence's rows as strings, made once: a merge
+// asks for each of them once or twice.
+const QVector<QString>& Placeholders() {
+  static const QVector<QString> placeholders = [] {
+    QVector<QString> all;
+    all.reserve(kSequence.size());
+    for (const TMergeRow& row : kSequence) all << QString::fromUtf16(row.placeholder);
+    return all;
+  }();
+  return placeholders;
+}
+
+bool Runs(const TMergeRun& r, const TMergeRow& row, const QString& ph) {
   switch (row.when) {
     case TWhen::Present: return r.Present(ph);
     case TWhen::PresentAnyCase: return r.PresentAnyCase(ph);
@@ -330,11 +341,14 @@ QString CuerpoReporte(TDtmNmRpcon& dm, const QString& pStTexto) {
   const TServerReads reads(dm.Connection() ? dm.Connection()->Server() : nullptr);
   merge::TMergeRun r(dm, pStTexto);
   r.variablePay = SueldoPromedioVariable(dm);
-  for (const merge::TMergeRow& row : merge::MergeSequence()) {
-    if (!merge::Runs(r, row)) continue;
+  const QVector<merge::TMergeRow>& sequence = merge::MergeSequence();
+  const QVector<QString>& placeholders = merge::Placeholders();
+  for (qsizetype i = 0; i < sequence.size(); ++i) {
+    const merge::TMergeRow& row = sequence[i];
+    if (!merge::Runs(r, row, placeholders[i])) continue;
     if (row.open) row.open(r);
     if (row.run) row.run(r);
-    if (row.value) r.Replace(QString::fromUtf16(row.placeholder), row.value(r));
+    if (row.value) r.Replace(placeholders[i], row.value(r));
   }
   return r.Text();
 }

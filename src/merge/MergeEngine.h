@@ -8,10 +8,30 @@
 // catches nothing, so a failing query, server call, flag read or conversion
 // reaches the caller with its message and no merged text.
 #include <QString>
+#include <memory>
 
 namespace quelvo {
 
 class TDtmNmRpcon;
+
+// One visit to the contract on which dm's contract list stands, for one
+// document: while it lives, the merges of dm in this thread share what they
+// read, as one merge does (a query reopened with the same statement and
+// values, still bound, is served again from its first row), so that the
+// merges of one document (its body, its salary text) read the contract once.
+// Outside a visit each merge reads afresh.
+class TContractVisit {
+ public:
+  explicit TContractVisit(TDtmNmRpcon& dm);
+  ~TContractVisit();
+  TContractVisit(const TContractVisit&) = delete;
+  TContractVisit& operator=(const TContractVisit&) = delete;
+
+  struct TState;
+
+ private:
+  std::unique_ptr<TState> mState;
+};
 
 // Merges pStTexto for the contract on which the contract list stands and
 // returns the merged text; the argument is not changed.

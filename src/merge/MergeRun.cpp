@@ -2,6 +2,8 @@
 // the data module's queries, the scratch query, the flags and the server.
 #include "merge/MergeRun.h"
 
+#include "merge/MergeEngine.h"
+
 #include "contracts/DNmRpcon.h"
 #include "merge/MergeText.h"
 #include "merge/MergeValues.h"
@@ -46,7 +48,42 @@ Variant TLookupRow::Value(const QString& name) const {
   return Variant();
 }
 
-TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial) : dm(dataModule), mText(initial), text(mText.Text()) {}
+}  // namespace quelvo::merge
+
+namespace quelvo {
+
+// The visits of this thread, innermost first; each a data module's.
+struct TContractVisit::TState {
+  const TDtmNmRpcon* dm;
+  merge::TOpenedQueries opened;
+  std::vector<merge::TLookupRun> lookups;
+  TState* outer;
+};
+
+namespace {
+thread_local TContractVisit::TState* tVisit = nullptr;
+
+TContractVisit::TState* VisitOf(const TDtmNmRpcon& dm) {
+  for (TContractVisit::TState* v = tVisit; v; v = v->outer)
+    if (v->dm == &dm) return v;
+  return nullptr;
+}
+}  // namespace
+
+TContractVisit::TContractVisit(TDtmNmRpcon& dm) : mState(new TState{&dm, {}, {}, tVisit}) { tVisit = mState.get(); }
+
+TContractVisit::~TContractVisit() { tVisit = mState->outer; }
+
+}  // namespace quelvo
+
+namespace quelvo::merge {
+
+TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial)
+    : dm(dataModule),
+      mText(initial),
+      text(mText.Text()),
+      mOpened(VisitOf(dm) ? VisitOf(dm)->opened : mOwnOpened),
+      mVisitLookups(VisitOf(dm) ? &VisitOf(dm)->lookups : nullptr) {}
 
 bool TMergeRun::Present(const QString& placeholder) const { return mText.Contains(placeholder); }
 bool TMergeRun::PresentAnyCase(const QString& placeholder) const { return mText.ContainsAnyCase(placeholder); }
@@ -148,6 +185,14 @@ SClientDataSet& TMergeRun::ReadStatement(const char* query, const QString& state
 
 TLookupRow TMergeRun::Lookup(const QString& statement,
                              std::initializer_list<std::pair<const char*, Variant>> params) {
+  // A merge only reads: within one visit the same statement with the same
+  // values finds the same row.
+  QVector<std::pair<QString, Variant>> bound;
+  if (mVisitLookups) {
+    for (const auto& [name, value] : params) bound.append({QString::fromLatin1(name), Bindable(value)});
+    for (const TLookupRun& run : *mVisitLookups)
+      if (run.statement == statement && run.params == bound) return run.row;
+  }
   SClientDataSet& ds = Q("QryTemporal");
   mOpened.erase(&ds);
   ds.Close();
@@ -161,6 +206,7 @@ TLookupRow TMergeRun::Lookup(const QString& statement,
     row.names << ds.Fields(i)->FieldName();
     row.values << (row.found ? MergeValue(*ds.Fields(i)) : Variant());
   }
+  if (mVisitLookups) mVisitLookups->push_back({statement, std::move(bound), row});
   return row;
 }
 

@@ -38,6 +38,23 @@ struct TLookupRow {
   Variant Value(const QString& name) const;  // Empty when absent or not found
 };
 
+// A query a merge opened (Reopen, Requery, ReadStatement): its statement and
+// the values bound to its named parameters.
+struct TOpenedQuery {
+  QString command;
+  QVector<QString> names;
+  QVector<Variant> values;
+};
+using TOpenedQueries = std::unordered_map<const SClientDataSet*, TOpenedQuery>;
+
+// A lookup a merge ran (Lookup): its statement, the values bound to its
+// parameters and the row it found.
+struct TLookupRun {
+  QString statement;
+  QVector<std::pair<QString, Variant>> params;
+  TLookupRow row;
+};
+
 // One merge: the text being merged and what the steps hand to later steps.
 class TMergeRun {
  public:
@@ -129,16 +146,16 @@ class TMergeRun {
 
  private:
   std::unordered_map<std::type_index, std::any> mStates;
-  // The queries Reopen, Requery and ReadStatement opened in this merge,
-  // with their statement and the values bound to the named parameters.
-  struct TOpened {
-    QString command;
-    QVector<QString> names;
-    QVector<Variant> values;
-  };
+  // The queries Reopen, Requery and ReadStatement opened in this merge, or
+  // in every merge of the contract visit the merge is part of.
+  using TOpened = TOpenedQuery;
   bool ServedAgain(SClientDataSet& ds, const TOpened& wanted);
   void OpenAndRemember(SClientDataSet& ds, TOpened opened);
-  std::unordered_map<const SClientDataSet*, TOpened> mOpened;
+  TOpenedQueries mOwnOpened;
+  TOpenedQueries& mOpened;
+  // The lookups of the contract visit the merge is part of (none outside a
+  // visit: each of a merge's lookups is run anew).
+  std::vector<TLookupRun>* mVisitLookups;
 };
 
 // Condition under which a step runs.

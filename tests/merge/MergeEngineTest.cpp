@@ -274,6 +274,39 @@ TEST_F(MergeTest, AQueryReopenedWithTheSameValuesInOneMergeIsReadOnce) {
   EXPECT_EQ(watched.RoundTrips(), opened + 3);
 }
 
+// Within one visit to a contract its merges share what they read: a second
+// merge of the template asks the server little more than its own calls (days
+// worked, the pay average) and gives the same text. Outside a visit, and after it, each
+// merge reads afresh.
+TEST_F(MergeTest, TheMergesOfOneContractVisitReadItsDataOnce) {
+  TWatchedServer watched(*sServer);
+  SDCOMConnection connection;
+  connection.SetSharedServer(&watched);
+  TDtmNmRpcon dm(&connection);
+  const QString text = PosicionarContrato(dm, {1, 1, kDriver, "C-001"});
+  const QString alone = CuerpoReporte(dm, text);
+  auto roundTrips = [&](const QString& t, QString* merged = nullptr) {
+    const qint64 before = watched.RoundTrips();
+    const QString m = CuerpoReporte(dm, t);
+    if (merged) *merged = m;
+    return watched.RoundTrips() - before;
+  };
+  const qint64 afresh = roundTrips(text);
+  ASSERT_GT(afresh, 10);
+  {
+    const TContractVisit visit(dm);
+    QString first, second;
+    EXPECT_LE(roundTrips(text, &first), afresh);
+    const int daysWorked = watched.daysWorkedCalls;
+    const qint64 again = roundTrips(text, &second);
+    EXPECT_LT(again, afresh / 5) << "the server's own calls, and the queries a merge opens itself";
+    EXPECT_EQ(watched.daysWorkedCalls, daysWorked + 1);
+    EXPECT_EQ(first, alone);
+    EXPECT_EQ(second, alone);
+  }
+  EXPECT_EQ(roundTrips(text), afresh) << "after the visit each merge reads afresh";
+}
+
 TEST_F(MergeTest, IdentificationFollowsCompanyAndDocumentType) {
   EXPECT_EQ(Merge(kAnalyst, "C-002", "<<codempl>>"), QString("AB123"));         // passport with alphanumeric id
   EXPECT_EQ(Merge(kForeigner, "S-004", "<<codempl>>"), QString("80.111.222"));  // passport without it
