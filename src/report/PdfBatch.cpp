@@ -142,10 +142,7 @@ void PutPictures(QPDF& source, const TPdfPictures& pictures) {
 
 }  // namespace
 
-QList<QByteArray> SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures) {
-  // Qt's engine writes its files in one plain form, which is copied part by
-  // part as it is; qpdf splits any other.
-  if (std::optional<QList<QByteArray>> copied = CopiedParts(pdf, parts, &pictures)) return *copied;
+QList<QByteArray> SplitWithQpdf(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures) {
   try {
     QPDF source;
     source.setSuppressWarnings(true);
@@ -165,6 +162,18 @@ QList<QByteArray> SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& pa
   } catch (const std::exception& e) {
     throw ReportError(QStringLiteral("No se pudo separar el lote de documentos PDF: ") + QString::fromUtf8(e.what()));
   }
+}
+
+QList<QByteArray> SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures) {
+  // Qt's engine writes its files in one plain form, which is copied part by
+  // part as it is; qpdf splits any other.
+  std::optional<QList<QByteArray>> files = CopiedParts(pdf, parts, &pictures);
+  if (!files) files = SplitWithQpdf(pdf, parts, pictures);
+  // A stand-in the engine wrote in a way of its own would stay in a file in
+  // place of its picture: the batch fails instead.
+  if (!pictures.AllFound())
+    throw ReportError(QStringLiteral("Las imágenes del lote PDF no se pudieron poner en sus documentos."));
+  return *files;
 }
 
 struct TPdfBatch::TState {

@@ -124,9 +124,16 @@ QPixmap TPdfPictures::DrawnPixmap(const QImage& image) {
 }
 
 const TJpegPicture* TPdfPictures::ForImageData(QByteArrayView data) const {
-  for (const TPicture& p : mPictures)
-    if (QByteArrayView(p.standInData) == data) return &p.jpeg;
+  for (const TPicture& p : mPictures) {
+    if (QByteArrayView(p.standInData) != data) continue;
+    p.found = true;
+    return &p.jpeg;
+  }
   return nullptr;
+}
+
+bool TPdfPictures::AllFound() const {
+  return std::all_of(mPictures.begin(), mPictures.end(), [](const TPicture& p) { return p.found; });
 }
 
 TStandInPictures::TStandInPictures(QTextDocument& doc, QTextBlock first, double bottom, TPdfPictures* pictures)

@@ -42,6 +42,9 @@ class TPdfPictures {
   const TJpegPicture* ForImageData(QByteArrayView data) const;
 
   bool Empty() const { return mPictures.empty(); }
+  // Whether every stand-in drawn was found as image data since: a stand-in
+  // the engine wrote otherwise would be left in a file in place of its picture.
+  bool AllFound() const;
 
  private:
   struct TPicture {
@@ -50,6 +53,7 @@ class TPdfPictures {
     QPixmap standInPixmap;  // made when first asked for
     QByteArray standInData;  // the stand-in as the engine encodes it
     TJpegPicture jpeg;
+    mutable bool found = false;
   };
   std::vector<TPicture> mPictures;
   std::vector<qint64> mOthers;  // images drawn as they are

@@ -19,6 +19,7 @@
 #include "report/PdfBatch.h"
 #include "report/PdfParts.h"
 #include "report/PdfPictures.h"
+#include "report/ReportCommon.h"
 #include "richtext/Pictures.h"
 
 using namespace quelvo::report;
@@ -147,6 +148,27 @@ TEST(PdfParts, AFileOfAnotherFormIsSplitByQpdfWithItsPictures) {
     EXPECT_EQ(read.pages, size_t(parts[i].pageCount));
     EXPECT_EQ(files[i].count(jpeg), 1) << "the picture's own file, once";
   }
+}
+
+// A stand-in that is not in the batch's file as the engine would write it
+// (here: one drawn in none of its pages) fails the batch: a file never keeps
+// a stand-in in place of its picture.
+TEST(PdfParts, AStandInNotFoundFailsTheBatch) {
+  QByteArray jpeg;
+  {
+    QImage photo(30, 20, QImage::Format_RGB32);
+    photo.fill(qRgb(10, 120, 200));
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "jpeg"));
+  }
+  QList<TPdfPart> parts;
+  TPdfPictures pictures;
+  const QByteArray batch = Batch({Document("Uno", 1)}, parts, &pictures);
+  EXPECT_EQ(SplitPdfBatch(batch, parts, pictures).size(), 1);
+  const QImage decoded = quelvo::richtext::DecodedPicture(jpeg, "jpeg");
+  ASSERT_NE(pictures.Drawn(decoded).cacheKey(), decoded.cacheKey());  // it has a stand-in now
+  EXPECT_THROW(SplitPdfBatch(batch, parts, pictures), ReportError);
 }
 
 TEST(PdfParts, OtherFormsAndForeignPagesAreLeftToTheCaller) {
