@@ -214,6 +214,10 @@ void TReportRun::ElegirEmpresa() {
     SClientDataSet& lista = *mDm.QryNmRpcon;
     lista.Close();
     lista.SetCommandText(mInputs.contractStatement);
+    // Every preparation of a document loads its contract with its first
+    // move: loading the list's first contract on opening would only be
+    // thrown away.
+    const TSinCargaDeContrato sinCarga(mDm);
     lista.Open();
   }
 }

@@ -1,5 +1,6 @@
 #include "net/RemoteServer.h"
 
+#include <grpc/grpc.h>
 #include <grpcpp/grpcpp.h>
 
 #include <QFile>
@@ -16,6 +17,18 @@ namespace quelvo {
 namespace {
 
 using namespace std::chrono;
+
+// One use of gRPC's library, for as long as a client lives. The last use
+// ends with gRPC's threads stopped (grpc_shutdown_blocking): a process that
+// exits right after its client is gone has no gRPC thread still winding down
+// while the process's last checks (a leak sanitizer's) look at its threads.
+class TGrpcUse {
+ public:
+  TGrpcUse() { grpc_init(); }
+  ~TGrpcUse() { grpc_shutdown_blocking(); }
+  TGrpcUse(const TGrpcUse&) = delete;
+  TGrpcUse& operator=(const TGrpcUse&) = delete;
+};
 
 class TRemoteServer final : public IAppServer {
  public:
@@ -308,6 +321,7 @@ class TRemoteServer final : public IAppServer {
     }
   }
 
+  TGrpcUse mGrpc;  // first: gone after the channel and everything else
   TRemoteServerSettings mSettings;
   std::string mRootCertificates;
   mutable std::mutex mMutex;

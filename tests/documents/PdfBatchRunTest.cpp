@@ -148,14 +148,11 @@ TEST_F(PdfBatchRunTest, ReadingTheContractsOfTheListOpensTheirDetailsOnceForTheL
   EXPECT_EQ(walk, counter.opens);
 }
 
-// Used to happen: narrowing the list to each contract of a batch loaded the
-// contract's details, and its document's preparation loaded them again.
+// Used to happen: opening the run's list loaded its first contract's
+// details, narrowing the list to each contract of a batch loaded them, and
+// each document's preparation loaded them again.
 TEST_F(PdfBatchRunTest, ABatchLoadsEachContractsDetailsOnce) {
   const TReportRunInputs inputs = DemoInputs();
-  TReportRun run(*dm);
-  report::TReport& report = run.Preparar(inputs);
-  const QList<TContratoLote> contratos = ContratosDeLista(*dm).mid(0, 3);
-  ASSERT_EQ(contratos.size(), 3);
   // Opens of one detail query, QryNmPares, which the loader opens once per contract.
   class TDetailOpens : public TForwardingServer {
    public:
@@ -170,6 +167,12 @@ TEST_F(PdfBatchRunTest, ABatchLoadsEachContractsDetailsOnce) {
     QString mCommand;
   } counter(recorder.get(), dm->QryNmPares->CommandText());
   connection->SetSharedServer(&counter);
+  TReportRun run(*dm);
+  report::TReport& report = run.Preparar(inputs);
+  EXPECT_EQ(counter.opens, 0) << "the run's preparation loads no contract";
+  const QList<TContratoLote> contratos = ContratosDeLista(*dm).mid(0, 3);
+  ASSERT_EQ(contratos.size(), 3);
+  counter.opens = 0;  // reading the list loads its last contract (a test of its own)
   int written = 0;
   GenerarPdfsContratos(*dm, report, run.ReportId(), inputs.contractStatement, contratos, NewTempDir("detalles"),
                        [&](int, const QString&) { ++written; });
