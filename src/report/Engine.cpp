@@ -575,7 +575,9 @@ class TEngine {
     static const QRegularExpression ref(QStringLiteral("\\[([^\\[\\]\"]+)\\]"));
     QTextCursor at(&doc);
     for (;;) {
-      QTextCursor found = doc.find(ref, at);
+      // Case-sensitive: the pattern has no letters, and Qt would otherwise
+      // compile a case-insensitive copy of it at every call.
+      QTextCursor found = doc.find(ref, at, QTextDocument::FindCaseSensitively);
       if (found.isNull()) break;
       const QString name = found.selectedText().mid(1, found.selectedText().size() - 2).trimmed();
       const QString key = name.toLower();
