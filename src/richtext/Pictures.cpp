@@ -13,6 +13,7 @@
 #include <QCache>
 #include <QtDebug>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "util/Paths.h"
@@ -213,7 +214,38 @@ void ValidaImg(const QString& Imagen) {
   }
 }
 
+namespace {
+
+// The picture groups this thread made last: every contract of a run embeds
+// the same logo and signature, whose digits need only be written once.
+struct TGroupMade {
+  QByteArray bytes;
+  QString keyword;
+  QString group;
+};
+constexpr int kGroupsKept = 4;
+constexpr qsizetype kLargestGroupKept = 1 << 20;  // a picture's bytes; its group is five times as large
+thread_local std::array<TGroupMade, kGroupsKept> tGroupsMade;
+thread_local int tNextGroup = 0;
+
+QString NewPictureGroup(const QByteArray& bytes, const QString& keyword);
+
+}  // namespace
+
 QString PictureGroup(const QByteArray& bytes, const QString& keyword) {
+  for (const TGroupMade& made : tGroupsMade)
+    if (made.keyword == keyword && made.bytes == bytes && !made.group.isEmpty()) return made.group;
+  QString group = NewPictureGroup(bytes, keyword);
+  if (bytes.size() <= kLargestGroupKept) {
+    tGroupsMade[size_t(tNextGroup)] = {bytes, keyword, group};
+    tNextGroup = (tNextGroup + 1) % kGroupsKept;
+  }
+  return group;
+}
+
+namespace {
+
+QString NewPictureGroup(const QByteArray& bytes, const QString& keyword) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   const QString head = QStringLiteral("{\\pict{\\*\\picprop}") + keyword + QStringLiteral("\\picw10\\pich10") + QChar(13);
   // Two digits a byte, a line end after every 16 bytes and after the last.
@@ -229,6 +261,8 @@ QString PictureGroup(const QByteArray& bytes, const QString& keyword) {
   *out = u'}';
   return group;
 }
+
+}  // namespace
 
 void SetPictureErrorBox(TErrorBox box) {
   QMutexLocker lock(&gBoxMutex);

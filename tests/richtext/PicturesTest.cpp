@@ -78,6 +78,28 @@ TEST(PictureGroup, ExactFormForZeroSixteenAndTwentyBytes) {
                 QStringLiteral("}"));
 }
 
+// Groups made again come from the thread's last ones: each is the group of
+// its own bytes and keyword, however the pictures and keywords alternate and
+// however many there are.
+TEST(PictureGroup, GroupsMadeAgainAreThoseOfTheirOwnBytes) {
+  auto expected = [](const QByteArray& bytes, const QString& keyword) {
+    QString hex;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+      hex += QString::fromLatin1(bytes.mid(i, 1).toHex().toUpper());
+      if (i % 16 == 15 || i + 1 == bytes.size()) hex += CR;
+    }
+    return QStringLiteral("{\\pict{\\*\\picprop}") + keyword + QStringLiteral("\\picw10\\pich10") + CR + hex +
+           QStringLiteral("}");
+  };
+  QList<QByteArray> pictures;
+  for (int p = 0; p < 6; ++p) pictures << QByteArray(40 + p, char(0x10 * p + 1));
+  pictures << QByteArray(41, char(0x7F));  // the second's size, other bytes
+  for (int round = 0; round < 3; ++round)
+    for (const QByteArray& bytes : pictures)
+      for (const QString keyword : {QStringLiteral("\\jpegblip"), QStringLiteral("\\pngblip")})
+        EXPECT_EQ(PictureGroup(bytes, keyword), expected(bytes, keyword)) << round;
+}
+
 // A picture's hexadecimal data arrives in pieces (a line at a time, a digit
 // pair cut between two), in either case, with line breaks and blanks between.
 TEST(PictureHex, PiecesDecodeAsTheWholeAndStopAtTheLimit) {
