@@ -79,11 +79,14 @@ TContractVisit::~TContractVisit() { tVisit = mState->outer; }
 namespace quelvo::merge {
 
 TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial)
+    : TMergeRun(dataModule, initial, VisitOf(dataModule)) {}
+
+TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial, TContractVisit::TState* visit)
     : dm(dataModule),
       mText(initial),
       text(mText.Text()),
-      mOpened(VisitOf(dm) ? VisitOf(dm)->opened : mOwnOpened),
-      mVisitLookups(VisitOf(dm) ? &VisitOf(dm)->lookups : nullptr) {}
+      mOpened(visit ? visit->opened : mOwnOpened),
+      mVisitLookups(visit ? &visit->lookups : nullptr) {}
 
 bool TMergeRun::Present(const QString& placeholder) const { return mText.Contains(placeholder); }
 bool TMergeRun::PresentAnyCase(const QString& placeholder) const { return mText.ContainsAnyCase(placeholder); }

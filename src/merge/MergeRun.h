@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "merge/MergeEngine.h"
 #include "merge/MergeText.h"
 #include "host/AppServer.h"
 #include "util/Variant.h"
@@ -65,6 +66,9 @@ class TMergeRun {
   TDtmNmRpcon& dm;
 
  private:
+  // A merge of the contract visit visit (none: a merge of its own).
+  TMergeRun(TDtmNmRpcon& dm, const QString& text, TContractVisit::TState* visit);
+
   TMergeText mText;  // before the view below, which refers to it
   // The data module's queries this merge asked for by name: a merge names a
   // few dozen, thousands of times, nearly always by the same literal. Found

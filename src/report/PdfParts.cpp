@@ -53,6 +53,7 @@ class TSource {
 
   bool Read() { return ReadCrossReferences() && ReadObjects(); }
 
+  int ObjectCount() const { return int(mObjects.size()); }
   bool Has(int n) const { return n > 0 && size_t(n) < mObjects.size() && mObjects[size_t(n)].start >= 0; }
   const TObject& Object(int n) const { return mObjects[size_t(n)]; }
   int Root() const { return mRoot; }
@@ -301,22 +302,29 @@ class TSource {
 
 QByteArray Hex(const QByteArray& bytes) { return "<" + bytes.toHex().toUpper() + ">"; }
 
-// The file of one part. Objects 1 to 4 are its own (catalogue, page tree,
-// XMP packet, information dictionary); the objects its pages reach follow,
-// in the batch's order. None when a page reaches the batch's catalogue, its
-// information or a page of another part.
-// The picture whose stand-in image object n is, if it is one.
-const TJpegPicture* PictureOf(const TSource& source, int n, const TPdfPictures* pictures) {
-  if (!pictures || pictures->Empty()) return nullptr;
-  const auto entries = source.Entries(n);
-  if (!entries || !entries->count("Subtype") || !source.IsName(n, entries->at("Subtype").first, "/Image")) return nullptr;
-  const std::optional<QByteArrayView> data = source.StreamData(n);
-  return data ? pictures->ForImageData(*data) : nullptr;
+// The batch's image objects that are stand-ins of pictures, with their pictures.
+using TStandIns = std::map<int, const TJpegPicture*>;
+
+TStandIns StandIns(const TSource& source, const TPdfPictures* pictures) {
+  TStandIns standIns;
+  if (!pictures || pictures->Empty()) return standIns;
+  for (int n = 1; n < source.ObjectCount(); ++n) {
+    if (!source.Has(n)) continue;
+    const auto entries = source.Entries(n);
+    if (!entries || !entries->count("Subtype") || !source.IsName(n, entries->at("Subtype").first, "/Image")) continue;
+    const std::optional<QByteArrayView> data = source.StreamData(n);
+    if (const TJpegPicture* jpeg = data ? pictures->ForImageData(*data) : nullptr) standIns[n] = jpeg;
+  }
+  return standIns;
 }
 
+// The file of one part. Objects 1 to 4 are its own (catalogue, page tree,
+// XMP packet, information dictionary); the objects its pages reach follow,
+// in the batch's order, stand-ins given their pictures. None when a page
+// reaches the batch's catalogue, its information or a page of another part.
 std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const std::vector<int>& pages,
                                    const std::pair<size_t, size_t>* intents,
-                                   const std::pair<size_t, size_t>* procedures, const TPdfPictures* pictures,
+                                   const std::pair<size_t, size_t>* procedures, const TStandIns& standIns,
                                    const TPdfPart& part) {
   const std::set<int> own(pages.begin(), pages.end());
   std::map<int, int> number{{pageTree, 2}};  // the batch's object, the file's
@@ -421,7 +429,8 @@ std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const st
   for (int n : copied) {
     const TObject& o = source.Object(n);
     begin(number.at(n));
-    if (const TJpegPicture* jpeg = PictureOf(source, n, pictures)) {
+    if (const auto standIn = standIns.find(n); standIn != standIns.end()) {
+      const TJpegPicture* jpeg = standIn->second;
       out += "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(jpeg->width) + " /Height " +
              QByteArray::number(jpeg->height) + " /BitsPerComponent 8 /ColorSpace " +
              (jpeg->components == 1 ? "/DeviceGray" : "/DeviceRGB") + " /Filter /DCTDecode /Length " +
@@ -491,13 +500,14 @@ std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<
       return std::nullopt;
   }
 
+  const TStandIns standIns = StandIns(source, pictures);
   QList<QByteArray> files;
   files.reserve(parts.size());
   for (const TPdfPart& part : parts) {
     if (part.firstPage < 0 || part.pageCount <= 0 || size_t(part.firstPage + part.pageCount) > all.size())
       return std::nullopt;
     const std::vector<int> pages(all.begin() + part.firstPage, all.begin() + part.firstPage + part.pageCount);
-    std::optional<QByteArray> file = PartFile(source, pageTree, pages, intents, procedures, pictures, part);
+    std::optional<QByteArray> file = PartFile(source, pageTree, pages, intents, procedures, standIns, part);
     if (!file) return std::nullopt;
     files << *file;
   }
