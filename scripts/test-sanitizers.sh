@@ -19,7 +19,13 @@ cmake --build "$BUILD" -j"$JOBS"
 
 # Leaks are reported (Qt's own one-time allocations are listed in the
 # suppression file); a report ends the process with a failure status.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1}"
+# GCC 12's runtime takes a dynamic TLS block that happens to start 16 bytes
+# into a page for one with a pre-2.25 glibc header, reads a bogus range from
+# the words before it, and its leak check then dies at exit ("Tracer caught
+# signal 11"), most often in processes with many threads under load. Without
+# the __tls_get_addr interception those blocks are still scanned, as heap
+# reachable from each thread's static TLS.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1:intercept_tls_get_addr=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/sanitizers.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$BUILD"
