@@ -19,6 +19,7 @@
 #include "documents/ContractSelection.h"
 #include "documents/PdfDocuments.h"
 #include "host/DCOMConnection.h"
+#include "report/FontMatches.h"
 #include "report/Report.h"
 #include "util/Errors.h"
 #include "util/Paths.h"
@@ -197,6 +198,8 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
     }
   };
 
+  // The workers make the same fonts: fontconfig works each one out once.
+  const report::TSharedFontMatches fontMatches;
   std::vector<std::thread> threads;
   auto joinAll = [&] {
     for (std::thread& t : threads)
