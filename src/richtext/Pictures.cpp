@@ -138,6 +138,33 @@ QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format) {
   return image;
 }
 
+QSize PictureSize(const QByteArray& bytes, const QByteArray& format) {
+  // A reader made for each measure looks its format's plugin up under one
+  // lock of the whole process, on which workers side by side queue. Pictures
+  // of up to 1 MB are kept, eight in each thread.
+  struct TMeasured {
+    QByteArray format, bytes;
+    QSize size;
+  };
+  constexpr qsizetype kLargestKept = 1 << 20;
+  thread_local std::array<TMeasured, 8> tMeasured;
+  thread_local size_t tNext = 0;
+  if (bytes.isEmpty()) return {};
+  for (const TMeasured& m : tMeasured)
+    if (m.bytes.size() == bytes.size() && m.format == format &&
+        (m.bytes.constData() == bytes.constData() || m.bytes == bytes))
+      return m.size;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  const QSize size = QImageReader(&buffer, format).size();
+  if (bytes.size() <= kLargestKept) {
+    tMeasured[tNext] = TMeasured{format, bytes, size};
+    tNext = (tNext + 1) % tMeasured.size();
+  }
+  return size;
+}
+
 QByteArray DecodedPictureBytes(const QImage& image) {
   if (image.isNull()) return {};
   TPictureCache& cache = Cache();

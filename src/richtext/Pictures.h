@@ -58,6 +58,12 @@ void ValidaImg(const QString& Imagen);
 inline constexpr qint64 kPictureCacheBytes = 96ll << 20;
 QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format = {});
 
+// The size Qt's image reader reads from the picture's header, in the given
+// format (none: the format the bytes show), without decoding it. The thread's
+// last pictures keep their sizes: the same few pictures of a template are
+// measured again for every contract.
+QSize PictureSize(const QByteArray& bytes, const QByteArray& format = {});
+
 // The bytes image was decoded from by DecodedPicture, while the cache still
 // holds that decoding: image is the decoding or a copy of it, unchanged (a
 // changed copy is another image). Empty for any other image.

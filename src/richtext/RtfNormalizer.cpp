@@ -1,10 +1,10 @@
 #include "richtext/RtfNormalizer.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QTextDocument>
 
+#include "richtext/Pictures.h"
 #include "richtext/RtfCodec.h"
 #include "richtext/RtfReader.h"
 #include "richtext/RtfWriter.h"
@@ -38,9 +38,7 @@ qint64 LargestMergedPictureBytes(const QByteArray& rtf) {
     QByteArray head;
     int nibble = -1;
     detail::AppendHexBytes(rtf.constData() + i, end - i, head, nibble, kHeadDigits / 2);
-    QBuffer buffer(&head);
-    buffer.open(QIODevice::ReadOnly);
-    const QSize size = QImageReader(&buffer).size();
+    const QSize size = PictureSize(head);
     if (size.isValid()) largest = std::max(largest, qint64(size.width()) * size.height() * 4);
   }
   return largest;

@@ -14,11 +14,9 @@
 // inheritance at most kMaxStyleDepth, and every loop consumes input.
 #include "richtext/RtfReader.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QHash>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPen>
 #include <QTextBlock>
@@ -1202,10 +1200,7 @@ void Reader::FinishPicture() {
       for (int i = 0; i < 4; ++i) header.append(char((v >> (8 * i)) & 0xFF));
     file.prepend(header);
   }
-  QBuffer buffer(&file);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, pict.kind == "dib" ? "bmp" : pict.kind);
-  const QSize size = reader.size();
+  const QSize size = PictureSize(file, pict.kind == "dib" ? QByteArray("bmp") : pict.kind);
   if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide ||
       qint64(size.width()) * size.height() > kMaxPictureArea)
     return;

@@ -3,14 +3,13 @@
 #include "richtext/RtfWriter.h"
 
 #include <QColor>
-#include <QImageReader>
-#include <QBuffer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
 
+#include "richtext/Pictures.h"
 #include "richtext/RtfCodec.h"
 #include "richtext/RtfDocument.h"
 
@@ -262,10 +261,7 @@ void Writer::WriteImage(const QTextImageFormat& f) {
     WriteMetafile(f, bytes, kind);
     return;
   }
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  const QSize pixels = QImageReader(&buffer).size();
+  const QSize pixels = PictureSize(bytes);
   if (!pixels.isValid()) return;
   double w = f.width() > 0 ? f.width() : pixels.width();
   double h = f.height() > 0 ? f.height() : pixels.height();

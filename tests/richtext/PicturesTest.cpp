@@ -1,9 +1,11 @@
 // Template pictures: the picture group, bitmap conversion, checks and the fetch.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -336,4 +338,48 @@ TEST(DecodedPicture, DocumentsOfOnePictureShareItsDecodingAndKeepItsFile) {
     EXPECT_EQ(PictureBytes(doc, image, &kind), png);
     EXPECT_EQ(kind, "png");
   }
+}
+
+TEST(PictureSize, EveryMeasureIsTheReadersOwnWhateverTheThreadKeptBefore) {
+  auto readers = [](const QByteArray& bytes, const QByteArray& format) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return QImageReader(&buffer, format).size();
+  };
+  const QByteArray jpg = ReadFileBytes(CorpusPath(QStringLiteral("img/logo.jpg")));
+  const QByteArray png = ReadFileBytes(CorpusPath(QStringLiteral("img/firma.png")));
+  const QByteArray bmp = ReadFileBytes(CorpusPath(QStringLiteral("img/firma.bmp")));
+  // Two pictures of the same length, told apart by their bytes.
+  auto solid = [](int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+  };
+  const QByteArray wide = solid(8, 4), tall = solid(4, 8);
+  ASSERT_EQ(wide.size(), tall.size());
+  struct TCase {
+    QByteArray bytes, format;
+  };
+  const std::vector<TCase> cases = {
+      {jpg, {}},       {jpg, "jpeg"},   {png, {}},   {png, "png"},    {bmp, "bmp"},
+      {jpg.left(600), {}},  // the head the normaliser reads
+      {wide, {}},      {tall, {}},      {jpg, "png"},  // a stated format the bytes are not
+      {QByteArray("no es una imagen"), {}},
+  };
+  // Twice over, the second time from copies (other bytes in memory, same content).
+  for (int round = 0; round < 2; ++round) {
+    for (const TCase& c : cases) {
+      const QByteArray bytes = round == 0 ? c.bytes : QByteArray(c.bytes.constData(), c.bytes.size());
+      EXPECT_EQ(PictureSize(bytes, c.format), readers(c.bytes, c.format))
+          << "round " << round << ", " << c.bytes.size() << " bytes, format \"" << c.format.constData() << "\"";
+    }
+  }
+  EXPECT_EQ(PictureSize(wide), QSize(8, 4));
+  EXPECT_EQ(PictureSize(tall), QSize(4, 8));
+  EXPECT_FALSE(PictureSize({}).isValid());
 }
