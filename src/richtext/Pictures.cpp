@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "util/Paths.h"
 #include "util/WholeFile.h"
@@ -60,7 +62,51 @@ TPictureCache& Cache() {
   return cache;
 }
 
-void Dimensions(const QString& file, const char* format, quint16& width, quint16& height) {
+// A thread's last pictures of up to 1 MB, each with a size found for it: the
+// same few pictures of a template come back for every contract. The entries
+// lie on the heap: the module is loaded with dlopen, and a thread's own
+// storage of its code has to fit in the little static room the loader keeps.
+class TRecentPictures {
+ public:
+  std::optional<QSize> Find(const QByteArray& bytes, const QByteArray& format) const {
+    if (!mEntries) return std::nullopt;
+    for (const TEntry& e : *mEntries)
+      if (e.bytes.size() == bytes.size() && !e.bytes.isEmpty() && e.format == format &&
+          (e.bytes.constData() == bytes.constData() || e.bytes == bytes))
+        return e.size;
+    return std::nullopt;
+  }
+  void Keep(const QByteArray& bytes, const QByteArray& format, QSize size) {
+    if (bytes.isEmpty() || bytes.size() > kLargestKept) return;
+    if (!mEntries) mEntries = std::make_unique<std::array<TEntry, kKept>>();
+    (*mEntries)[mNext] = TEntry{format, bytes, size};
+    mNext = (mNext + 1) % kKept;
+  }
+
+ private:
+  static constexpr qsizetype kLargestKept = 1 << 20;
+  static constexpr size_t kKept = 8;
+  struct TEntry {
+    QByteArray format, bytes;
+    QSize size;
+  };
+  std::unique_ptr<std::array<TEntry, kKept>> mEntries;
+  size_t mNext = 0;
+};
+
+// The size of a picture file that decodes in the given format; bytes, when
+// given, are the file's, and a picture of the same bytes this thread found
+// sound before is not decoded again.
+void Dimensions(const QString& file, const char* format, quint16& width, quint16& height,
+                const QByteArray* bytes = nullptr) {
+  thread_local TRecentPictures tSound;
+  if (bytes) {
+    if (const std::optional<QSize> known = tSound.Find(*bytes, format)) {
+      width = quint16(known->width());
+      height = quint16(known->height());
+      return;
+    }
+  }
   QImageReader reader(file, format);
   reader.setDecideFormatFromContent(false);
   reader.setAutoDetectImageFormat(false);
@@ -90,6 +136,7 @@ void Dimensions(const QString& file, const char* format, quint16& width, quint16
   const QSize size = scaled ? declared : image.size();
   width = quint16(std::min(size.width(), 65535));
   height = quint16(std::min(size.height(), 65535));
+  if (bytes) tSound.Keep(*bytes, format, QSize(width, height));
 }
 
 QMutex gBoxMutex;
@@ -140,28 +187,15 @@ QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format) {
 
 QSize PictureSize(const QByteArray& bytes, const QByteArray& format) {
   // A reader made for each measure looks its format's plugin up under one
-  // lock of the whole process, on which workers side by side queue. Pictures
-  // of up to 1 MB are kept, eight in each thread.
-  struct TMeasured {
-    QByteArray format, bytes;
-    QSize size;
-  };
-  constexpr qsizetype kLargestKept = 1 << 20;
-  thread_local std::array<TMeasured, 8> tMeasured;
-  thread_local size_t tNext = 0;
+  // lock of the whole process, on which workers side by side queue.
+  thread_local TRecentPictures tMeasured;
   if (bytes.isEmpty()) return {};
-  for (const TMeasured& m : tMeasured)
-    if (m.bytes.size() == bytes.size() && m.format == format &&
-        (m.bytes.constData() == bytes.constData() || m.bytes == bytes))
-      return m.size;
+  if (const std::optional<QSize> known = tMeasured.Find(bytes, format)) return *known;
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   const QSize size = QImageReader(&buffer, format).size();
-  if (bytes.size() <= kLargestKept) {
-    tMeasured[tNext] = TMeasured{format, bytes, size};
-    tNext = (tNext + 1) % tMeasured.size();
-  }
+  tMeasured.Keep(bytes, format, size);
   return size;
 }
 
@@ -325,10 +359,10 @@ void ReplaceRTFStringWithJPGOrPNGImage(QString& strRTFFile, const QString& strIm
   quint16 w = 0, h = 0;
   try {
     if (ext == QStringLiteral(".JPG")) {
-      GetJPGDimensions(picture, w, h);
+      Dimensions(picture, "jpeg", w, h, &bytes);
       keyword = QStringLiteral("\\jpegblip");
     } else if (ext == QStringLiteral(".PNG")) {
-      GetPNGDimensions(picture, w, h);
+      Dimensions(picture, "png", w, h, &bytes);
       keyword = QStringLiteral("\\pngblip");
     } else {
       ShowErrorBox(QStringLiteral("ReplaceRTFStringWithImage: Image format is not supported."));

@@ -204,6 +204,21 @@ TEST(ReplacePicture, UnsupportedMissingAndCorruptPictures) {
     }
     EXPECT_EQ(d, QStringLiteral("<<m>>"));
   }
+
+  // A sound picture placed, then its file replaced by a broken copy of the
+  // same length: the copy is checked again and refused.
+  const QByteArray jpg = ReadFileBytes(CorpusPath(QStringLiteral("img/logo.jpg")));
+  const QString logo = dir + QStringLiteral("/logo.jpg");
+  WriteFileBytes(logo, jpg);
+  QString placed = QStringLiteral("<<m>>");
+  ReplaceRTFStringWithJPGOrPNGImage(placed, logo, QStringLiteral("<<m>>"));
+  EXPECT_NE(placed, QStringLiteral("<<m>>"));
+  QByteArray broken = jpg;
+  broken[0] = 'X';
+  WriteFileBytes(logo, broken);
+  QString refused = QStringLiteral("<<m>>");
+  EXPECT_THROW(ReplaceRTFStringWithJPGOrPNGImage(refused, logo, QStringLiteral("<<m>>")), EPictureError);
+  EXPECT_EQ(refused, QStringLiteral("<<m>>"));
 }
 
 TEST(ValidaImg, DecodesJpgAndPngInAnyCaseAndIgnoresOthers) {
