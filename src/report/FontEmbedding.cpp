@@ -111,9 +111,13 @@ struct TFaceSeen {
   TMapTable* table;
 };
 
-// A thread's scopes and faces. Reached in the initial-exec model: the
-// program holds this file, so its thread variables sit at a fixed offset,
-// without a call to find them at each of the 65,536 questions of a font.
+// A thread's scopes and faces. Linked into a program, the linker reaches
+// them at a fixed offset of the thread, without a call to find them at each
+// of the 65,536 questions of a font. No model is forced: in the module, which
+// is loaded with dlopen, a forced fixed offset would put all of the module's
+// thread storage in the little static room the loader keeps, and the module
+// would not load once that storage outgrew it (there Qt reaches FreeType
+// directly, and none of these answers is used).
 struct TThreadMaps {
   static constexpr int kFaces = 16;
   int scopes = 0;
@@ -156,7 +160,7 @@ struct TThreadMaps {
   }
 };
 
-__attribute__((tls_model("initial-exec"))) thread_local TThreadMaps tMaps;
+thread_local TThreadMaps tMaps;
 
 }  // namespace
 
