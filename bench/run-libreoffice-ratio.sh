@@ -11,12 +11,15 @@
 #   bench/run-libreoffice-ratio.sh [BUILD_DIR] [JOBS] [CONTRACTS]
 #
 # JOBS defaults to the number of cores, CONTRACTS to 1,000. A nmrpcon
-# without --jobs is measured in one process only.
+# without --jobs is measured in one process only. ROUNDS (5) pairs of
+# measures with every core, ROUNDS_ONE (1) with one process; the median of
+# the pairs' ratios is the figure.
 set -euo pipefail
 
 build=${1:-build}
 jobs=${2:-$(nproc)}
 contracts=${3:-1000}
+rounds=${ROUNDS:-5}
 bench="$build/bin/bench_run"
 nmrpcon="$build/bin/nmrpcon"
 for program in "$bench" "$nmrpcon"; do
@@ -61,6 +64,7 @@ fi
 # Ours: whole documents, one PDF per contract.
 ours() {  # $1: jobs (0: without --jobs, for a nmrpcon that has none); prints documents per second
   local out="$work/ours-$1" start end extra=()
+  rm -rf "$out"  # each round counts its own files
   [ "$1" -gt 0 ] && extra=(--jobs "$1")
   start=$(now)
   "${run[@]}" --pdf "$out" "${extra[@]}" >/dev/null 2>&1
@@ -74,6 +78,7 @@ ours() {  # $1: jobs (0: without --jobs, for a nmrpcon that has none); prints do
 # first-start work does not enter the measure.
 theirs() {
   local n=$1 out="$work/lo-$1" start end i
+  rm -rf "$out"
   for ((i = 0; i < n; i++)); do
     find "$work/rtf" -name '*.rtf' | sort | awk -v n="$n" -v i="$i" 'NR % n == i' >"$work/share-$n-$i"
     "$office" "-env:UserInstallation=file://$work/profile-$i" --headless --convert-to pdf --outdir "$work/warm-$i" \
@@ -94,14 +99,29 @@ theirs() {
   rate "$converted" "$start" "$end"
 }
 
-report() {  # $1: label, $2: ours, $3: theirs
-  printf '%s: nmrpcon %s documentos/s, LibreOffice %s documentos/s, proporción %s\n' "$1" "$2" "$3" \
-    "$("$python" -c 'import sys; print(f"{float(sys.argv[1]) / float(sys.argv[2]):.2f}")' "$2" "$3")"
+ratio() { "$python" -c 'import sys; print(f"{float(sys.argv[1]) / float(sys.argv[2]):.2f}")' "$1" "$2"; }
+
+# Each round measures ours, then theirs, right after: the speed of a shared
+# machine drifts by more than the changes being measured, so a ratio is only
+# taken between measures made side by side, and the rounds' median is the
+# figure. $1: label, $2: our jobs, $3: their instances, $4: rounds.
+paired() {
+  local r o t ratios=()
+  for ((r = 1; r <= $4; r++)); do
+    o=$(ours "$2")
+    t=$(theirs "$3")
+    ratios+=("$(ratio "$o" "$t")")
+    printf '%s, vuelta %d: nmrpcon %s documentos/s, LibreOffice %s documentos/s, proporción %s\n' "$1" "$r" "$o" "$t" \
+      "${ratios[-1]}"
+  done
+  printf '%s: proporción mediana %s\n' "$1" \
+    "$("$python" -c 'import sys, statistics; print(f"{statistics.median(map(float, sys.argv[1:])):.2f}")' "${ratios[@]}")"
 }
 
 echo "$bodies contratos; $jobs núcleos"
 if [ "$parallel" -eq 1 ]; then
-  report "Con $jobs trabajos (nmrpcon --jobs $jobs, $jobs LibreOffice)" "$(ours "$jobs")" "$(theirs "$jobs")"
+  paired "Con $jobs trabajos (nmrpcon --jobs $jobs, $jobs LibreOffice)" "$jobs" "$jobs" "$rounds"
 fi
 # One worker: --jobs 1 (a nmrpcon with --jobs uses every core without it).
-report "Con un proceso (nmrpcon --jobs 1, un LibreOffice)" "$(ours "$parallel")" "$(theirs 1)"
+# LibreOffice takes about a minute for the whole company alone: one round.
+paired "Con un proceso (nmrpcon --jobs 1, un LibreOffice)" "$parallel" 1 "${ROUNDS_ONE:-1}"
