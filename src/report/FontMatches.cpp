@@ -43,6 +43,12 @@ void Destroy(FcPattern* p) {
 
 FcPattern* Copy(const FcPattern* p) { return p ? FcPatternDuplicate(p) : nullptr; }
 
+void Release(const TAnswer& a) {
+  Destroy(a.pattern);
+  Destroy(a.font);
+  Destroy(a.answer);
+}
+
 // The bindings of a pattern's values, in its own order (objects are kept
 // sorted), which FcPatternEqual does not compare.
 std::vector<FcValueBinding> Bindings(const FcPattern* p) {
@@ -105,11 +111,7 @@ struct TKept {
   // Drops every answer; called with the mutex held.
   void Forget() {
     for (auto& kept : answers) {
-      for (auto& [hash, a] : kept) {
-        Destroy(a.pattern);
-        Destroy(a.font);
-        Destroy(a.answer);
-      }
+      for (auto& [hash, a] : kept) Release(a);
       kept.clear();
     }
   }
@@ -142,9 +144,7 @@ const TAnswer* Find(TKept& kept, TQuestion question, FcChar32 hash, FcConfig* co
 void Keep(TKept& kept, TQuestion question, FcChar32 hash, TAnswer answer) {
   std::lock_guard<std::mutex> lock(kept.mutex);
   if (Find(kept, question, hash, answer.config, answer.kind, answer.pattern, answer.font)) {
-    Destroy(answer.pattern);
-    Destroy(answer.font);
-    Destroy(answer.answer);
+    Release(answer);
     return;
   }
   kept.answers[question].emplace(hash, answer);

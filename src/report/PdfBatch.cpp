@@ -135,7 +135,7 @@ void PutPictures(QPDF& source, const TPdfPictures& pictures) {
     QPDFObjectHandle dict = object.getDict();
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(jpeg->width));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(jpeg->height));
-    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(jpeg->components == 1 ? "/DeviceGray" : "/DeviceRGB"));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(jpeg->ColorSpace()));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
   }
 }

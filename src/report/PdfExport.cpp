@@ -1,6 +1,5 @@
 #include "report/PdfExport.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QDir>
@@ -31,7 +30,6 @@ QByteArray PdfTextBytes(const QString& text) {
   }
   return bytes;
 }
-
 
 }  // namespace
 

@@ -433,7 +433,7 @@ std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const st
       const TJpegPicture* jpeg = standIn->second;
       out += "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(jpeg->width) + " /Height " +
              QByteArray::number(jpeg->height) + " /BitsPerComponent 8 /ColorSpace " +
-             (jpeg->components == 1 ? "/DeviceGray" : "/DeviceRGB") + " /Filter /DCTDecode /Length " +
+             jpeg->ColorSpace() + " /Filter /DCTDecode /Length " +
              QByteArray::number(jpeg->bytes.size()) + " >>\nstream\n" + jpeg->bytes + "\nendstream\nendobj\n";
       continue;
     }

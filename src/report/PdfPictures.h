@@ -25,6 +25,9 @@ struct TJpegPicture {
   int width = 0;
   int height = 0;
   int components = 0;  // 1: grey, 3: colour
+
+  // The PDF colour space of its samples.
+  const char* ColorSpace() const { return components == 1 ? "/DeviceGray" : "/DeviceRGB"; }
 };
 
 class TPdfPictures {

@@ -16,7 +16,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <optional>
 
 #include "util/Paths.h"
 #include "util/WholeFile.h"
@@ -62,46 +61,50 @@ TPictureCache& Cache() {
   return cache;
 }
 
-// A thread's last pictures of up to 1 MB, each with a size found for it: the
-// same few pictures of a template come back for every contract. The entries
-// lie on the heap: the module is loaded with dlopen, and a thread's own
-// storage of its code has to fit in the little static room the loader keeps.
+// A thread's last pictures of up to 1 MB, each with what was made of it in
+// a given form (a format, a group's keyword): the same few pictures of a
+// template come back for every contract. The entries lie on the heap: the
+// module is loaded with dlopen, and a thread's own storage of its code has
+// to fit in the little static room the loader keeps.
+template <typename Form, typename Made, size_t kKept>
 class TRecentPictures {
  public:
-  std::optional<QSize> Find(const QByteArray& bytes, const QByteArray& format) const {
-    if (!mEntries) return std::nullopt;
+  const Made* Find(const QByteArray& bytes, const Form& form) const {
+    if (!mEntries) return nullptr;
     for (const TEntry& e : *mEntries)
-      if (e.bytes.size() == bytes.size() && !e.bytes.isEmpty() && e.format == format &&
+      if (e.bytes.size() == bytes.size() && !e.bytes.isEmpty() && e.form == form &&
           (e.bytes.constData() == bytes.constData() || e.bytes == bytes))
-        return e.size;
-    return std::nullopt;
+        return &e.made;
+    return nullptr;
   }
-  void Keep(const QByteArray& bytes, const QByteArray& format, QSize size) {
+  void Keep(const QByteArray& bytes, const Form& form, Made made) {
     if (bytes.isEmpty() || bytes.size() > kLargestKept) return;
     if (!mEntries) mEntries = std::make_unique<std::array<TEntry, kKept>>();
-    (*mEntries)[mNext] = TEntry{format, bytes, size};
+    (*mEntries)[mNext] = TEntry{form, bytes, std::move(made)};
     mNext = (mNext + 1) % kKept;
   }
 
  private:
   static constexpr qsizetype kLargestKept = 1 << 20;
-  static constexpr size_t kKept = 8;
   struct TEntry {
-    QByteArray format, bytes;
-    QSize size;
+    Form form;
+    QByteArray bytes;
+    Made made;
   };
   std::unique_ptr<std::array<TEntry, kKept>> mEntries;
   size_t mNext = 0;
 };
+
+using TRecentSizes = TRecentPictures<QByteArray, QSize, 8>;
 
 // The size of a picture file that decodes in the given format; bytes, when
 // given, are the file's, and a picture of the same bytes this thread found
 // sound before is not decoded again.
 void Dimensions(const QString& file, const char* format, quint16& width, quint16& height,
                 const QByteArray* bytes = nullptr) {
-  thread_local TRecentPictures tSound;
+  thread_local TRecentSizes tSound;
   if (bytes) {
-    if (const std::optional<QSize> known = tSound.Find(*bytes, format)) {
+    if (const QSize* known = tSound.Find(*bytes, format)) {
       width = quint16(known->width());
       height = quint16(known->height());
       return;
@@ -188,9 +191,9 @@ QImage DecodedPicture(const QByteArray& bytes, const QByteArray& format) {
 QSize PictureSize(const QByteArray& bytes, const QByteArray& format) {
   // A reader made for each measure looks its format's plugin up under one
   // lock of the whole process, on which workers side by side queue.
-  thread_local TRecentPictures tMeasured;
+  thread_local TRecentSizes tMeasured;
   if (bytes.isEmpty()) return {};
-  if (const std::optional<QSize> known = tMeasured.Find(bytes, format)) return *known;
+  if (const QSize* known = tMeasured.Find(bytes, format)) return *known;
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -277,35 +280,6 @@ void ValidaImg(const QString& Imagen) {
 
 namespace {
 
-// The picture groups this thread made last: every contract of a run embeds
-// the same logo and signature, whose digits need only be written once.
-struct TGroupMade {
-  QByteArray bytes;
-  QString keyword;
-  QString group;
-};
-constexpr int kGroupsKept = 4;
-constexpr qsizetype kLargestGroupKept = 1 << 20;  // a picture's bytes; its group is five times as large
-thread_local std::array<TGroupMade, kGroupsKept> tGroupsMade;
-thread_local int tNextGroup = 0;
-
-QString NewPictureGroup(const QByteArray& bytes, const QString& keyword);
-
-}  // namespace
-
-QString PictureGroup(const QByteArray& bytes, const QString& keyword) {
-  for (const TGroupMade& made : tGroupsMade)
-    if (made.keyword == keyword && made.bytes == bytes && !made.group.isEmpty()) return made.group;
-  QString group = NewPictureGroup(bytes, keyword);
-  if (bytes.size() <= kLargestGroupKept) {
-    tGroupsMade[size_t(tNextGroup)] = {bytes, keyword, group};
-    tNextGroup = (tNextGroup + 1) % kGroupsKept;
-  }
-  return group;
-}
-
-namespace {
-
 QString NewPictureGroup(const QByteArray& bytes, const QString& keyword) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   const QString head = QStringLiteral("{\\pict{\\*\\picprop}") + keyword + QStringLiteral("\\picw10\\pich10") + QChar(13);
@@ -324,6 +298,16 @@ QString NewPictureGroup(const QByteArray& bytes, const QString& keyword) {
 }
 
 }  // namespace
+
+QString PictureGroup(const QByteArray& bytes, const QString& keyword) {
+  // Every contract of a run embeds the same logo and signature, whose digits
+  // need only be written once (a group is five times its picture's size).
+  thread_local TRecentPictures<QString, QString, 4> tGroupsMade;
+  if (const QString* made = tGroupsMade.Find(bytes, keyword)) return *made;
+  QString group = NewPictureGroup(bytes, keyword);
+  tGroupsMade.Keep(bytes, keyword, group);
+  return group;
+}
 
 void SetPictureErrorBox(TErrorBox box) {
   QMutexLocker lock(&gBoxMutex);
