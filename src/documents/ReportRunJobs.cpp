@@ -22,6 +22,7 @@
 #include "report/FontMatches.h"
 #include "report/Report.h"
 #include "util/Errors.h"
+#include "util/FreedMemory.h"
 #include "util/Paths.h"
 #include "util/WholeFile.h"
 #include "util/RunContext.h"
@@ -200,6 +201,8 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
 
   // The workers make the same fonts: fontconfig works each one out once.
   const report::TSharedFontMatches fontMatches;
+  // Each document frees what the next one takes again.
+  const TKeepFreedMemory keepFreed;
   std::vector<std::thread> threads;
   auto joinAll = [&] {
     for (std::thread& t : threads)

@@ -1,6 +1,6 @@
 #include "report/FontEmbedding.h"
 
-#include <dlfcn.h>
+#include "report/NextFunction.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -27,26 +27,18 @@ using TGetCharIndex = FT_UInt (*)(FT_Face, FT_ULong);
 using TDoneFace = FT_Error (*)(FT_Face);
 using TLoadGlyph = FT_Error (*)(FT_Face, FT_UInt, FT_Int32);
 
-// FreeType's own function of the name, the next one after this program's.
-template <typename F>
-F Next(const char* name) {
-  void* found = dlsym(RTLD_NEXT, name);
-  if (!found) qFatal("FreeType no tiene la función %s", name);
-  return reinterpret_cast<F>(found);
-}
-
 TGetCharIndex RealGetCharIndex() {
-  static const TGetCharIndex real = Next<TGetCharIndex>("FT_Get_Char_Index");
+  static const TGetCharIndex real = quelvo::report::NextFunction<TGetCharIndex>("FreeType", "FT_Get_Char_Index");
   return real;
 }
 
 TDoneFace RealDoneFace() {
-  static const TDoneFace real = Next<TDoneFace>("FT_Done_Face");
+  static const TDoneFace real = quelvo::report::NextFunction<TDoneFace>("FreeType", "FT_Done_Face");
   return real;
 }
 
 TLoadGlyph RealLoadGlyph() {
-  static const TLoadGlyph real = Next<TLoadGlyph>("FT_Load_Glyph");
+  static const TLoadGlyph real = quelvo::report::NextFunction<TLoadGlyph>("FreeType", "FT_Load_Glyph");
   return real;
 }
 

@@ -1,6 +1,6 @@
 #include "report/FontMatches.h"
 
-#include <dlfcn.h>
+#include "report/NextFunction.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -17,14 +17,6 @@ namespace {
 using TSubstitute = FcBool (*)(FcConfig*, FcPattern*, FcMatchKind);
 using TFontMatch = FcPattern* (*)(FcConfig*, FcPattern*, FcResult*);
 using TRenderPrepare = FcPattern* (*)(FcConfig*, FcPattern*, FcPattern*);
-
-// fontconfig's own function of the name, the next one after this program's.
-template <typename F>
-F Next(const char* name) {
-  void* found = dlsym(RTLD_NEXT, name);
-  if (!found) qFatal("fontconfig no tiene la función %s", name);
-  return reinterpret_cast<F>(found);
-}
 
 // One question and its answer. The question's patterns are copies taken
 // before fontconfig saw them; the answer is a copy of what it gave.
@@ -153,7 +145,7 @@ void Keep(TKept& kept, TQuestion question, FcChar32 hash, TAnswer answer) {
 }  // namespace
 
 extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMatchKind kind) {
-  static const TSubstitute real = Next<TSubstitute>("FcConfigSubstitute");
+  static const TSubstitute real = quelvo::report::NextFunction<TSubstitute>("fontconfig", "FcConfigSubstitute");
   if (!pattern || !Active()) return real(config, pattern, kind);
   TKept& kept = Kept();
   FcConfig* const c = ConfigOf(config);
@@ -209,13 +201,13 @@ FcPattern* KeptOrAsked(TQuestion question, FcConfig* config, FcPattern* pattern,
 }  // namespace
 
 extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult* result) {
-  static const TFontMatch real = Next<TFontMatch>("FcFontMatch");
+  static const TFontMatch real = quelvo::report::NextFunction<TFontMatch>("fontconfig", "FcFontMatch");
   if (!pattern || !result || !Active()) return real(config, pattern, result);
   return KeptOrAsked(kFontMatch, config, pattern, nullptr, result, [&] { return real(config, pattern, result); });
 }
 
 extern "C" FcPattern* FcFontRenderPrepare(FcConfig* config, FcPattern* pattern, FcPattern* font) {
-  static const TRenderPrepare real = Next<TRenderPrepare>("FcFontRenderPrepare");
+  static const TRenderPrepare real = quelvo::report::NextFunction<TRenderPrepare>("fontconfig", "FcFontRenderPrepare");
   if (!pattern || !font || !Active()) return real(config, pattern, font);
   return KeptOrAsked(kRenderPrepare, config, pattern, font, nullptr, [&] { return real(config, pattern, font); });
 }

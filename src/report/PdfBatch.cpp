@@ -221,9 +221,14 @@ void TPdfBatch::Add(const TPreparedReport& report, const TPdfExportOptions& opti
 QList<QByteArray> TPdfBatch::Finish() {
   if (!mState) return {};
   const std::unique_ptr<TState> state = std::move(mState);
-  const TFastPageCompression fast;  // the last page is compressed as the document ends
-  const TFastFontEmbedding fonts;  // the fonts are embedded as the document ends
-  if (!state->painter.end()) throw ReportError(QStringLiteral("No se pudo terminar el documento PDF."));
+  {
+    // The last page is compressed and the fonts embedded as the document
+    // ends; the split after it (qpdf, for a form of our splitter's own
+    // does not know) compresses as it asks.
+    const TFastPageCompression fast;
+    const TFastFontEmbedding fonts;
+    if (!state->painter.end()) throw ReportError(QStringLiteral("No se pudo terminar el documento PDF."));
+  }
   if (state->parts.isEmpty()) return {};
   return SplitPdfBatch(state->bytes, state->parts, state->pictures);
 }

@@ -1,0 +1,47 @@
+#include "util/FreedMemory.h"
+
+#include <dlfcn.h>
+
+#include <gperftools/malloc_extension.h>
+
+#include <mutex>
+
+namespace quelvo {
+namespace {
+
+// tcmalloc's extension object when the program allocates through tcmalloc.
+// Found by name at run time, as nothing links tcmalloc by name (a build
+// without it still runs); its calls are virtual, so none is linked either.
+MallocExtension* Tcmalloc() {
+  static MallocExtension* const extension = [] {
+    using TInstance = MallocExtension* (*)();
+    void* found = dlsym(RTLD_DEFAULT, "_ZN15MallocExtension8instanceEv");
+    return found ? reinterpret_cast<TInstance>(found)() : nullptr;
+  }();
+  return extension;
+}
+
+std::mutex gMutex;
+int gScopes = 0;
+double gRate = 0;
+
+}  // namespace
+
+TKeepFreedMemory::TKeepFreedMemory() {
+  MallocExtension* tcmalloc = Tcmalloc();
+  if (!tcmalloc) return;
+  const std::lock_guard<std::mutex> lock(gMutex);
+  if (gScopes++ == 0) {
+    gRate = tcmalloc->GetMemoryReleaseRate();
+    tcmalloc->SetMemoryReleaseRate(0);
+  }
+}
+
+TKeepFreedMemory::~TKeepFreedMemory() {
+  MallocExtension* tcmalloc = Tcmalloc();
+  if (!tcmalloc) return;
+  const std::lock_guard<std::mutex> lock(gMutex);
+  if (--gScopes == 0) tcmalloc->SetMemoryReleaseRate(gRate);
+}
+
+}  // namespace quelvo
