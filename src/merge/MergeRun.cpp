@@ -2,6 +2,8 @@
 // the data module's queries, the scratch query, the flags and the server.
 #include "merge/MergeRun.h"
 
+#include <optional>
+
 #include "merge/MergeEngine.h"
 
 #include "contracts/DNmRpcon.h"
@@ -58,6 +60,7 @@ struct TContractVisit::TState {
   merge::TOpenedQueries opened;
   std::vector<merge::TLookupRun> lookups;
   TState* outer;
+  std::optional<double> variablePay;  // SueldoPromedioVariable, once asked
 };
 
 namespace {
@@ -73,6 +76,13 @@ TContractVisit::TState* VisitOf(const TDtmNmRpcon& dm) {
 TContractVisit::TContractVisit(TDtmNmRpcon& dm) : mState(new TState{&dm, {}, {}, tVisit}) { tVisit = mState.get(); }
 
 TContractVisit::~TContractVisit() { tVisit = mState->outer; }
+
+double VisitVariablePay(TDtmNmRpcon& dm) {
+  TContractVisit::TState* visit = VisitOf(dm);
+  if (!visit) return SueldoPromedioVariable(dm);
+  if (!visit->variablePay) visit->variablePay = SueldoPromedioVariable(dm);
+  return *visit->variablePay;
+}
 
 }  // namespace quelvo
 

@@ -511,7 +511,8 @@ class TEngine {
     run.wordWrap = v.wordWrap;
     run.padding = v.padding;
     if (v.canGrow || v.canShrink) {
-      const double need = MemoTextHeight(run.text, run.font, design.width() - 2 * v.padding, v.wordWrap) +
+      const double need = MemoTextHeight(run.text, run.font, design.width() - 2 * v.padding, v.wordWrap,
+                                         &mReport.MeasuredMemos()) +
                           (run.text.isEmpty() ? 0 : 2 * v.padding);
       double h = design.height();
       if (v.canGrow) h = std::max(h, need);

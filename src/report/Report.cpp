@@ -1,6 +1,7 @@
 #include "report/Report.h"
 
 #include "report/Engine.h"
+#include "report/RichContent.h"
 #include "util/PageWidth.h"
 #include "util/Variant.h"
 
@@ -46,7 +47,7 @@ double TReportPage::PrintableWidth() const { return MmToUnits(PaperWidthMm() - l
 
 double TReportPage::PrintableHeight() const { return MmToUnits(PaperHeightMm() - topMargin - bottomMargin); }
 
-TReport::TReport() { EnsureFontSubstitutions(); }
+TReport::TReport() : mMeasuredMemos(std::make_unique<TMemoLayouts>()) { EnsureFontSubstitutions(); }
 TReport::~TReport() = default;
 
 TReportPage& TReport::AddPage(const QString& pageName) {

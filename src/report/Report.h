@@ -27,6 +27,7 @@
 namespace quelvo::report {
 
 class TBand;
+class TMemoLayouts;
 class TReport;
 
 enum class TViewKind { Memo, Rich, Picture, Line };
@@ -220,9 +221,14 @@ class TReport {
   const TPreparedReport& Prepare();
   const TPreparedReport& Prepared() const { return mPrepared; }
 
+  // The heights of the memo texts this report's preparations measured: the
+  // labels and captions every document of a run repeats are measured once.
+  TMemoLayouts& MeasuredMemos() { return *mMeasuredMemos; }
+
  private:
   QHash<QString, IReportDataSet*> mDataSets;  // keys in upper case
   TPreparedReport mPrepared;
+  std::unique_ptr<TMemoLayouts> mMeasuredMemos;
 };
 
 // Sets the margins of page pStPage from a template's centimetre values (a null

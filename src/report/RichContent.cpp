@@ -155,19 +155,32 @@ TMemoLayouts::TMemoLayouts() = default;
 
 TMemoLayouts::~TMemoLayouts() = default;
 
+size_t qHash(const TMemoLayouts::TKey& key, size_t seed) {
+  return qHashMulti(seed, key.text, key.font, key.width, key.alignment, key.wordWrap);
+}
+
 const TMemoLayouts::TLaidOut& TMemoLayouts::LaidOut(const TTextRun& run, double width) {
-  // Everything the layout depends on: the text, the font, the width, the
-  // alignment and the wrapping.
-  const QString key = run.font.key() + QLatin1Char('\x1f') + QString::number(width, 'g', 17) + QLatin1Char('\x1f') +
-                      QString::number(int(run.alignment)) + QLatin1Char(run.wordWrap ? 'w' : 'n') + run.text;
+  TKey key{run.text, run.font, width, int(run.alignment), run.wordWrap};
   const auto found = mLaidOut.constFind(key);
   if (found != mLaidOut.constEnd()) return **found;
   if (mLaidOut.size() >= 1024) mLaidOut.clear();
-  return **mLaidOut.insert(key, std::make_shared<const TLaidOut>(run.text, run.font, run.alignment, run.wordWrap, width));
+  return **mLaidOut.insert(std::move(key),
+                           std::make_shared<const TLaidOut>(run.text, run.font, run.alignment, run.wordWrap, width));
 }
 
-double MemoTextHeight(const QString& text, const QFont& font, double width, bool wordWrap) {
+double TMemoLayouts::Height(const QString& text, const QFont& font, double width, bool wordWrap) {
+  TKey key{text, font, width, int(Qt::AlignLeft), wordWrap};
+  const auto found = mHeights.constFind(key);
+  if (found != mHeights.constEnd()) return *found;
+  if (mHeights.size() >= 1024) mHeights.clear();
+  const double height = TLaidOut(text, font, Qt::AlignLeft, wordWrap, width).height;
+  mHeights.insert(std::move(key), height);
+  return height;
+}
+
+double MemoTextHeight(const QString& text, const QFont& font, double width, bool wordWrap, TMemoLayouts* layouts) {
   if (text.isEmpty()) return 0;
+  if (layouts) return layouts->Height(text, font, width, wordWrap);
   return TMemoLayouts::TLaidOut(text, font, Qt::AlignLeft, wordWrap, width).height;
 }
 

@@ -44,14 +44,35 @@ class TMemoLayouts {
   // The run's text laid out at width (its inner width), kept or made now;
   // it lasts until the next call.
   const TLaidOut& LaidOut(const TTextRun& run, double width);
+  // The height of a text laid out left-aligned at width, kept or measured now.
+  double Height(const QString& text, const QFont& font, double width, bool wordWrap);
+
+  // Everything a layout depends on: the text, the font, the width, the
+  // alignment and the wrapping.
+  struct TKey {
+    QString text;
+    QFont font;
+    double width;
+    int alignment;
+    bool wordWrap;
+    bool operator==(const TKey& o) const {
+      return width == o.width && alignment == o.alignment && wordWrap == o.wordWrap && text == o.text &&
+             font == o.font;
+    }
+  };
 
  private:
-  QHash<QString, std::shared_ptr<const TLaidOut>> mLaidOut;
+  QHash<TKey, std::shared_ptr<const TLaidOut>> mLaidOut;
+  QHash<TKey, double> mHeights;
 };
 
-// Memo text: height of the laid-out text (without padding) and its painting
-// (laid out anew, or taken from layouts when given).
-double MemoTextHeight(const QString& text, const QFont& font, double width, bool wordWrap);
+size_t qHash(const TMemoLayouts::TKey& key, size_t seed = 0);
+
+// Memo text: height of the laid-out text (without padding), measured anew or
+// taken from layouts when given, and its painting (laid out anew, or taken
+// from layouts when given).
+double MemoTextHeight(const QString& text, const QFont& font, double width, bool wordWrap,
+                      TMemoLayouts* layouts = nullptr);
 void DrawTextRun(QPainter& painter, const TTextRun& run, TMemoLayouts* layouts = nullptr);
 
 }  // namespace quelvo::report

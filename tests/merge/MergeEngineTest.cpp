@@ -275,8 +275,9 @@ TEST_F(MergeTest, AQueryReopenedWithTheSameValuesInOneMergeIsReadOnce) {
 }
 
 // Within one visit to a contract its merges share what they read: a second
-// merge of the template asks the server little more than its own calls (days
-// worked, the pay average) and gives the same text. Outside a visit, and after it, each
+// merge of the template asks the server little more than its own calls (the
+// pay average) and gives the same text; the variable pay, with its days
+// worked, is worked out once a visit. Outside a visit, and after it, each
 // merge reads afresh.
 TEST_F(MergeTest, TheMergesOfOneContractVisitReadItsDataOnce) {
   TWatchedServer watched(*sServer);
@@ -300,7 +301,7 @@ TEST_F(MergeTest, TheMergesOfOneContractVisitReadItsDataOnce) {
     const int daysWorked = watched.daysWorkedCalls;
     const qint64 again = roundTrips(text, &second);
     EXPECT_LT(again, afresh / 5) << "the server's own calls, and the queries a merge opens itself";
-    EXPECT_EQ(watched.daysWorkedCalls, daysWorked + 1);
+    EXPECT_EQ(watched.daysWorkedCalls, daysWorked);
     EXPECT_EQ(first, alone);
     EXPECT_EQ(second, alone);
   }

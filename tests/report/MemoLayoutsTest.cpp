@@ -58,4 +58,33 @@ TEST(MemoLayouts, KeptLayoutsPaintWhatLayoutsMadeAnewPaint) {
   }
 }
 
+TEST(MemoLayouts, KeptHeightsAreTheHeightsMeasuredAnew) {
+  const QString text = QStringLiteral("CONTRATO INDIVIDUAL DE TRABAJO A TÉRMINO FIJO, firmado en Bogotá");
+  const QFont sans(QStringLiteral("Liberation Sans"), 11);
+  QFont bold = sans;
+  bold.setBold(true);
+  QFont larger = sans;
+  larger.setPointSize(16);
+  struct TCase {
+    QString text;
+    QFont font;
+    double width;
+    bool wordWrap;
+  };
+  // Asked twice each, in this order, so that every case is asked once more
+  // after all the others were kept: what a height is found by holds all it depends on.
+  const std::vector<TCase> cases = {{text, sans, 300, true},  {text, sans, 120, true},  {text, sans, 120, false},
+                                    {text, bold, 120, true},  {text, larger, 120, true}, {text + "\nanexo", sans, 300, true},
+                                    {QStringLiteral("x"), sans, 300, true}};
+  TMemoLayouts layouts;
+  for (int round = 0; round < 2; ++round)
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.width);
+      EXPECT_EQ(MemoTextHeight(c.text, c.font, c.width, c.wordWrap, &layouts),
+                MemoTextHeight(c.text, c.font, c.width, c.wordWrap));
+    }
+  EXPECT_GT(MemoTextHeight(text, sans, 120, true, &layouts), MemoTextHeight(text, sans, 300, true, &layouts));
+  EXPECT_GT(MemoTextHeight(text, larger, 120, true, &layouts), MemoTextHeight(text, sans, 120, true, &layouts));
+}
+
 }  // namespace
