@@ -10,7 +10,7 @@ PACKAGES=(
   sqlite3 postgresql
   libgrpc++-dev protobuf-compiler-grpc protobuf-compiler libprotobuf-dev libsodium-dev
   poppler-utils python3-aiosmtpd openssl
-  libqpdf-dev libgoogle-perftools-dev libfontconfig-dev libfreetype-dev libdeflate-dev
+  libqpdf-dev libgoogle-perftools-dev libfontconfig-dev libfreetype-dev libdeflate-dev libharfbuzz-dev
   clang libclang-rt-14-dev
   fonts-liberation fonts-liberation2 fonts-dejavu-core
 )

@@ -20,6 +20,7 @@
 #include "documents/PdfDocuments.h"
 #include "host/DCOMConnection.h"
 #include "report/FontMatches.h"
+#include "report/KeptShapes.h"
 #include "report/Report.h"
 #include "util/Errors.h"
 #include "util/FreedMemory.h"
@@ -163,6 +164,9 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
     if (first < 0) return;
     TRunContext own(*contexts[size_t(p)]);
     TRunScope scope(own);
+    // The worker's documents repeat the same paragraphs and labels: each run
+    // of text is shaped once for all of them.
+    const report::TKeptShapes shapes;
     try {
       SDCOMConnection connection;
       TDtmNmRpcon dm(&connection);

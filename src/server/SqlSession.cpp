@@ -328,6 +328,7 @@ TSqlSession::~TSqlSession() {
 }
 
 TSqlSession::TStatement& TSqlSession::Statement(const QString& sql) {
+  if (getenv("QV_TRACE")) fprintf(stderr, "STMT %s\n", QString(sql).replace(QChar(10), QChar(32)).simplified().toUtf8().constData());
   const auto found = mStatements.find(sql);
   if (found != mStatements.end()) return *found;
   TParsedStatement parsed = ParseNamedParameters(TranslateStatement(sql, mBackend));
