@@ -320,6 +320,10 @@ TEST(DecodedPicture, SameBytesAreDecodedOnceAndAChangedFileAgain) {
   ASSERT_FALSE(first.isNull());
   EXPECT_EQ(first, QImage::fromData(jpg));
   EXPECT_EQ(DecodedPicture(jpg).cacheKey(), first.cacheKey());
+  // Asked for as the format its bytes show, it is the same decoding.
+  EXPECT_EQ(DecodedPicture(jpg, "jpeg").cacheKey(), first.cacheKey());
+  const QByteArray png = ReadFileBytes(CorpusPath(QStringLiteral("img/firma.png")));
+  EXPECT_EQ(DecodedPicture(png, "png").cacheKey(), DecodedPicture(png).cacheKey());
   EXPECT_TRUE(DecodedPicture("not a picture").isNull());
 
   // Keyed by content, not by path: a file replaced on disk gives its new picture.
