@@ -73,8 +73,11 @@ void AppendRawText(QString& out, const char* text, qsizetype n) {
   while (i < n) {
     const unsigned char b = p[i];
     if (b < 0x80) {
-      out.append(QChar(b));
-      ++i;
+      // A run of 7-bit text at once.
+      qsizetype end = i + 1;
+      while (end < n && p[end] < 0x80) ++end;
+      out.append(QLatin1StringView(text + i, end - i));
+      i = end;
       continue;
     }
     const int len = Utf8SequenceLength(p + i, n - i);

@@ -259,6 +259,7 @@ struct TSqlSession::TCachedQuery {
   QString key;
   std::optional<QSqlQuery> query;
   sqlite3_stmt* stmt = nullptr;
+  qsizetype rest = 0;  // where the text after the prepared statement begins (SQLite)
   bool described = false;
   QVector<TServerField> fields;
   QVector<bool> decided;
@@ -354,10 +355,12 @@ std::unique_ptr<TSqlSession::TCachedQuery> TSqlSession::TakeQuery(const QString&
   if (direct) {
     sqlite3* db = SqliteHandle(mDb);
     if (!db) throw EServerError(QStringLiteral("No se pudo preparar la consulta: falta la conexión SQLite"));
+    const void* tail = nullptr;
     const int rc = sqlite3_prepare16_v3(db, translatedSql.constData(), int(translatedSql.size() * sizeof(QChar)),
-                                        SQLITE_PREPARE_PERSISTENT, &cached->stmt, nullptr);
+                                        SQLITE_PREPARE_PERSISTENT, &cached->stmt, &tail);
     if (rc != SQLITE_OK) FailSqlite(rc, QString());
     if (!cached->stmt) throw EServerError(QStringLiteral("La consulta está vacía"));
+    cached->rest = tail ? static_cast<const QChar*>(tail) - translatedSql.constData() : translatedSql.size();
     return cached;
   }
   cached->query->setForwardOnly(true);
@@ -599,9 +602,23 @@ void TSqlSession::CheckReadsOnly(const QString& translatedSql) const {
   }
   sqlite3* db = SqliteHandle(mDb);
   if (!db) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión SQLite"));
-  const QByteArray text = translatedSql.toUtf8();
+  CheckStatementsReadOnly(db, translatedSql.toUtf8(), 0);
+}
+
+void TSqlSession::CheckReadsOnly(const TCachedQuery& prepared) const {
+  // The first statement as prepared for the run; then what follows it, which
+  // must hold no other statement.
+  const bool reads = sqlite3_stmt_readonly(prepared.stmt) != 0 && sqlite3_column_count(prepared.stmt) > 0;
+  if (!reads) throw EServerError(kOnlyReads);
+  const QStringView rest = QStringView(prepared.key).mid(prepared.rest);
+  if (rest.trimmed().isEmpty()) return;
+  sqlite3* db = SqliteHandle(mDb);
+  if (!db) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión SQLite"));
+  CheckStatementsReadOnly(db, rest.toUtf8(), 1);
+}
+
+void TSqlSession::CheckStatementsReadOnly(::sqlite3* db, const QByteArray& text, int statements) const {
   const char* rest = text.constData();
-  int statements = 0;
   while (rest && *rest) {
     sqlite3_stmt* statement = nullptr;
     const char* next = nullptr;
@@ -713,11 +730,18 @@ TServerResult TSqlSession::SelectReadOnly(const QString& sql, const TServerParam
 TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, const TReadLimits* limits) {
   TStatement& statement = Statement(sql);
   const TParsedStatement parsed = statement.parsed;
+  std::unique_ptr<TCachedQuery> cached;
   if (limits && !statement.readsOnly) {
-    CheckReadsOnly(parsed.sql);
+    if (mBackend == TSqlBackend::Sqlite) {
+      // Checked as prepared for the run: the text is parsed once.
+      cached = TakeQuery(parsed.sql);
+      CheckReadsOnly(*cached);
+    } else {
+      CheckReadsOnly(parsed.sql);
+    }
     statement.readsOnly = true;
   }
-  std::unique_ptr<TCachedQuery> cached = TakeQuery(parsed.sql);
+  if (!cached) cached = TakeQuery(parsed.sql);
   // A PostgreSQL query that fails inside a transaction is kept until the
   // transaction has ended: freeing its prepared statement in the aborted
   // transaction would fail and leave the statement on the server.

@@ -18,6 +18,7 @@
 #include "server/EmbeddedServer.h"
 #include "server/SqlDialect.h"
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace quelvo {
@@ -133,6 +134,10 @@ class TSqlSession {
   // on SQLite also one that writes or returns no rows (PostgreSQL refuses
   // those in its read-only transaction).
   void CheckReadsOnly(const QString& translatedSql) const;
+  // The same for a statement prepared on SQLite, and for what follows it in
+  // its text; statements: how many came before the text.
+  void CheckReadsOnly(const TCachedQuery& prepared) const;
+  void CheckStatementsReadOnly(::sqlite3* db, const QByteArray& text, int statements) const;
   [[noreturn]] void Fail(const class QSqlError& e, const QString& context) const;
   // Inside a batch of reads, begins its read transaction when none is open.
   void EnsureReadTransaction(const TReadLimits* limits);

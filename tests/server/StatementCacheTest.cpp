@@ -149,5 +149,38 @@ TEST_F(DemoServerTest, ReadOnlyVerdictIsKeptOnlyForReadingStatements) {
   EXPECT_GE(VarToInt(Server().OpenProvider("DtsPTemporal", "SELECT COUNT(*) FROM GN_PAISE", {}).rows[0][0]), 6);
 }
 
+// The check reads the statement as it is prepared for the run, and then
+// what follows it in its text: blanks and comments may, another statement
+// may not, whatever the first one is.
+TEST_F(DemoServerTest, WhatFollowsTheStatementIsCheckedToo) {
+  struct TCase {
+    const char* sql;
+    const char* refusal;  // empty: it runs
+  };
+  const TCase cases[] = {
+      {"SELECT 1 AS V;", ""},
+      {"SELECT 1 AS V; -- fin", ""},
+      {"SELECT 1 AS V /* a */ ;  /* b */ ", ""},
+      {"SELECT 1 AS V; SELECT 2", "La consulta debe ser una sola sentencia"},
+      {"SELECT 1 AS V; DELETE FROM GN_PAISE", "La consulta debe ser una sola sentencia"},
+      {"SELECT 1 AS V; no es SQL", "La consulta debe ser una sola sentencia"},
+      {"DELETE FROM GN_PAISE; SELECT 1", "solo ejecuta consultas (SELECT)"},
+      {"WITH x AS (SELECT 1) DELETE FROM GN_PAISE",
+       "La consulta solo puede leer datos: la sentencia modifica la base de datos o no devuelve filas"},
+  };
+  const int countries = VarToInt(Server().OpenProvider("DtsPTemporal", "SELECT COUNT(*) FROM GN_PAISE", {}).rows[0][0]);
+  for (int round = 0; round < 2; ++round)
+    for (const TCase& c : cases) {
+      try {
+        const TServerResult r = Server().OpenProvider("DtsPTemporal", c.sql, {});
+        EXPECT_STREQ(c.refusal, "") << c.sql;
+        EXPECT_EQ(r.rows.size(), 1) << c.sql;
+      } catch (const EServerError& e) {
+        EXPECT_TRUE(*c.refusal && e.Message().contains(QString::fromUtf8(c.refusal))) << c.sql << ": " << e.Message().toStdString();
+      }
+    }
+  EXPECT_EQ(VarToInt(Server().OpenProvider("DtsPTemporal", "SELECT COUNT(*) FROM GN_PAISE", {}).rows[0][0]), countries);
+}
+
 }  // namespace
 }  // namespace quelvo::test
