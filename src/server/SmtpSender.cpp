@@ -3,9 +3,9 @@
 #include <curl/curl.h>
 
 #include <cstring>
-#include <mutex>
 
 #include "host/AppServer.h"
+#include "server/OnDemandLibrary.h"
 
 namespace quelvo {
 
@@ -72,9 +72,33 @@ QString Cause(CURLcode code, bool refused) {
   }
 }
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl's functions, from the library loaded when the first mail is sent
+// (and set up once for the process then).
+struct TCurl {
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+};
+
+const TCurl& Curl() {
+  // A library that cannot be loaded leaves this unset: the next mail tries again.
+  static const TCurl curl = [] {
+    TOnDemandLibrary library("libcurl.so.4", "enviar correo");
+    const TCurl c{library.Function<decltype(&curl_easy_init)>("curl_easy_init"),
+                  library.Function<decltype(&curl_easy_setopt)>("curl_easy_setopt"),
+                  library.Function<decltype(&curl_easy_perform)>("curl_easy_perform"),
+                  library.Function<decltype(&curl_easy_cleanup)>("curl_easy_cleanup"),
+                  library.Function<decltype(&curl_easy_strerror)>("curl_easy_strerror"),
+                  library.Function<decltype(&curl_slist_append)>("curl_slist_append"),
+                  library.Function<decltype(&curl_slist_free_all)>("curl_slist_free_all")};
+    library.Function<decltype(&curl_global_init)>("curl_global_init")(CURL_GLOBAL_DEFAULT);
+    return c;
+  }();
+  return curl;
 }
 
 }  // namespace
@@ -88,11 +112,11 @@ QString WithoutSecret(QString text, const QString& secret) {
 }
 
 void SendSmtp(const TSmtpSettings& s, const QStringList& recipients, const QByteArray& mime) {
-  GlobalInit();
-  CURL* curl = curl_easy_init();
+  const TCurl& c = Curl();
+  CURL* curl = c.easy_init();
   if (!curl) throw EServerError(QStringLiteral("No se pudo preparar el envío de correo"));
   curl_slist* rcpt = nullptr;
-  for (const QString& r : recipients) rcpt = curl_slist_append(rcpt, ("<" + r.toLatin1() + ">").constData());
+  for (const QString& r : recipients) rcpt = c.slist_append(rcpt, ("<" + r.toLatin1() + ">").constData());
 
   TTransfer transfer;
   transfer.data = &mime;
@@ -102,36 +126,36 @@ void SendSmtp(const TSmtpSettings& s, const QStringList& recipients, const QByte
   const QByteArray from = "<" + s.sender.toLatin1() + ">";
   const QByteArray user = s.user.toUtf8(), password = s.password.toUtf8(), ca = s.caFile.toLocal8Bit();
 
-  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_USE_SSL, s.security == TSmtpSecurity::None ? static_cast<long>(CURLUSESSL_NONE)
+  c.easy_setopt(curl, CURLOPT_URL, url.constData());
+  c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(curl, CURLOPT_USE_SSL, s.security == TSmtpSecurity::None ? static_cast<long>(CURLUSESSL_NONE)
                                                                             : static_cast<long>(CURLUSESSL_ALL));
-  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  if (!ca.isEmpty()) curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+  c.easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (!ca.isEmpty()) c.easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
   if (!user.isEmpty()) {
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    c.easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    c.easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
   }
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
-  curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(mime.size()));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(s.connectTimeout));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(s.transferTimeout));
-  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(s.transferTimeout));
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  c.easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+  c.easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+  c.easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  c.easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
+  c.easy_setopt(curl, CURLOPT_READDATA, &transfer);
+  c.easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(mime.size()));
+  c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(s.connectTimeout));
+  c.easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(s.transferTimeout));
+  c.easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(s.transferTimeout));
+  c.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
   // The replies are read through the debug callback, which only runs with
   // the verbose flag; nothing is written anywhere else.
-  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-  curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, KeepReplies);
-  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
+  c.easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+  c.easy_setopt(curl, CURLOPT_DEBUGFUNCTION, KeepReplies);
+  c.easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
 
-  const CURLcode code = curl_easy_perform(curl);
-  curl_slist_free_all(rcpt);
-  curl_easy_cleanup(curl);
+  const CURLcode code = c.easy_perform(curl);
+  c.slist_free_all(rcpt);
+  c.easy_cleanup(curl);
   if (code == CURLE_OK) return;
 
   const QStringList reply = transfer.refusal;
@@ -141,7 +165,7 @@ void SendSmtp(const TSmtpSettings& s, const QStringList& recipients, const QByte
                         .arg(Cause(code, !reply.isEmpty()));
   if (!reply.isEmpty()) message += QStringLiteral(". El servidor respondió: \"%1\"").arg(reply.join(QLatin1Char(' ')));
   const QString detail = QString::fromUtf8(errorBuffer).trimmed();
-  message += QStringLiteral(" (%1)").arg(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail);
+  message += QStringLiteral(" (%1)").arg(detail.isEmpty() ? QString::fromUtf8(c.easy_strerror(code)) : detail);
   throw EServerError(WithoutSecret(message, s.password));
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <optional>
 
+#include "server/OnDemandLibrary.h"
 #include "util/DateTime.h"
 
 namespace quelvo {
@@ -176,6 +177,28 @@ class TSqliteDeadline {
   sqlite3* mDb;
   QDeadlineTimer mDeadline;
 };
+
+// The libpq functions the statement check calls on Qt's own connection;
+// the library is Qt's PostgreSQL driver's, loaded with it.
+struct TPq {
+  decltype(&PQprepare) prepare;
+  decltype(&PQresultStatus) resultStatus;
+  decltype(&PQresultErrorField) resultErrorField;
+  decltype(&PQresultErrorMessage) resultErrorMessage;
+  decltype(&PQclear) clear;
+};
+
+const TPq& Pq() {
+  static const TPq pq = [] {
+    TOnDemandLibrary library("libpq.so.5", "consultar PostgreSQL");
+    return TPq{library.Function<decltype(&PQprepare)>("PQprepare"),
+               library.Function<decltype(&PQresultStatus)>("PQresultStatus"),
+               library.Function<decltype(&PQresultErrorField)>("PQresultErrorField"),
+               library.Function<decltype(&PQresultErrorMessage)>("PQresultErrorMessage"),
+               library.Function<decltype(&PQclear)>("PQclear")};
+  }();
+  return pq;
+}
 
 PGconn* PostgresHandle(const QSqlDatabase& db) {
   const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
@@ -588,12 +611,13 @@ void TSqlSession::CheckReadsOnly(const QString& translatedSql) const {
     // one, never run), which it refuses when it holds several.
     PGconn* conn = PostgresHandle(mDb);
     if (!conn) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión PostgreSQL"));
-    PGresult* r = PQprepare(conn, "", PostgresPreparedText(translatedSql).toUtf8().constData(), 0, nullptr);
-    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const TPq& pq = Pq();
+    PGresult* r = pq.prepare(conn, "", PostgresPreparedText(translatedSql).toUtf8().constData(), 0, nullptr);
+    const bool ok = r && pq.resultStatus(r) == PGRES_COMMAND_OK;
     // The state is copied before the result is cleared: it points into it.
-    const QByteArray state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
-    const QString text = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : QString();
-    if (r) PQclear(r);
+    const QByteArray state = r ? QByteArray(pq.resultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
+    const QString text = r ? QString::fromUtf8(pq.resultErrorMessage(r)).trimmed() : QString();
+    if (r) pq.clear(r);
     // 42601 with this text: several statements in one prepared statement.
     if (!ok && state == "42601" && text.contains(QLatin1String("multiple commands")))
       throw EServerError(kOneStatement);
