@@ -27,7 +27,12 @@ double gRate = 0;
 
 }  // namespace
 
-TKeepFreedMemory::TKeepFreedMemory() {
+// The undefined-behaviour sanitizer checks each virtual call against the
+// class's type information, which would tie the program to tcmalloc's
+// library (a sanitizer build has none): the calls below are not checked.
+#define QUELVO_TCMALLOC_CALLS __attribute__((no_sanitize("vptr")))
+
+QUELVO_TCMALLOC_CALLS TKeepFreedMemory::TKeepFreedMemory() {
   MallocExtension* tcmalloc = Tcmalloc();
   if (!tcmalloc) return;
   const std::lock_guard<std::mutex> lock(gMutex);
@@ -37,7 +42,7 @@ TKeepFreedMemory::TKeepFreedMemory() {
   }
 }
 
-TKeepFreedMemory::~TKeepFreedMemory() {
+QUELVO_TCMALLOC_CALLS TKeepFreedMemory::~TKeepFreedMemory() {
   MallocExtension* tcmalloc = Tcmalloc();
   if (!tcmalloc) return;
   const std::lock_guard<std::mutex> lock(gMutex);

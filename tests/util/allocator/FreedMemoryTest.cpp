@@ -18,6 +18,15 @@ MallocExtension* Tcmalloc() {
   return found ? reinterpret_cast<MallocExtension* (*)()>(found)() : nullptr;
 }
 
+// Not checked by the undefined-behaviour sanitizer, whose check of a virtual
+// call needs tcmalloc's type information (a sanitizer build has no tcmalloc).
+__attribute__((no_sanitize("vptr"))) double Rate(MallocExtension* tcmalloc) {
+  return tcmalloc->GetMemoryReleaseRate();
+}
+__attribute__((no_sanitize("vptr"))) void SetRate(MallocExtension* tcmalloc, double rate) {
+  tcmalloc->SetMemoryReleaseRate(rate);
+}
+
 TEST(FreedMemory, KeptWhileAnyScopeLivesInAnyThreadThenGivenBackAsBefore) {
   MallocExtension* tcmalloc = Tcmalloc();
   if (!tcmalloc) {
@@ -26,18 +35,18 @@ TEST(FreedMemory, KeptWhileAnyScopeLivesInAnyThreadThenGivenBackAsBefore) {
     SUCCEED();
     return;
   }
-  tcmalloc->SetMemoryReleaseRate(2.5);
+  SetRate(tcmalloc, 2.5);
   {
     const TKeepFreedMemory keep;
-    EXPECT_EQ(tcmalloc->GetMemoryReleaseRate(), 0.0);
+    EXPECT_EQ(Rate(tcmalloc), 0.0);
     std::thread([&] {
       const TKeepFreedMemory inner;
-      EXPECT_EQ(tcmalloc->GetMemoryReleaseRate(), 0.0);
+      EXPECT_EQ(Rate(tcmalloc), 0.0);
     }).join();
-    EXPECT_EQ(tcmalloc->GetMemoryReleaseRate(), 0.0);  // the outer scope still lives
+    EXPECT_EQ(Rate(tcmalloc), 0.0);  // the outer scope still lives
   }
-  EXPECT_EQ(tcmalloc->GetMemoryReleaseRate(), 2.5);
-  tcmalloc->SetMemoryReleaseRate(1.0);
+  EXPECT_EQ(Rate(tcmalloc), 2.5);
+  SetRate(tcmalloc, 1.0);
 }
 
 }  // namespace
