@@ -36,8 +36,8 @@ TDesignMetrics QtDesignMetrics() {
   return read;
 }
 
-constexpr size_t kMostShapes = 8192;
-constexpr size_t kMostKeptBytes = 16u << 20;
+constexpr size_t kMostShapes = 2048;
+constexpr size_t kMostKeptBytes = 2u << 20;
 constexpr int kLongestText = 4096;  // code units; a longer run is shaped as always
 
 std::atomic<long> gAnswered{0};
