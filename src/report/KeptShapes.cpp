@@ -2,6 +2,8 @@
 
 #include <harfbuzz/hb.h>
 
+#include <QChar>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -82,13 +84,37 @@ void Put(std::string& key, const T& value) {
   key.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// Whether the buffer holds the text recorded when it was added, character
+// for character: a buffer filled another way since (or another buffer at the
+// same address) is not taken for it.
+bool HoldsAdded(const TThreadShapes& s, hb_buffer_t* buffer) {
+  unsigned int n = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
+  const std::u16string& text = s.addedText;
+  size_t at = 0;
+  for (unsigned int i = 0; i < n; ++i) {
+    if (at >= text.size()) return false;
+    char32_t c = text[at];
+    size_t units = 1;
+    if (QChar::isHighSurrogate(c) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1])) {
+      c = QChar::surrogateToUcs4(text[at], text[at + 1]);
+      units = 2;
+    } else if (QChar::isSurrogate(c)) {
+      return false;  // HarfBuzz puts its replacement there: not kept
+    }
+    if (infos[i].codepoint != c || infos[i].cluster != at) return false;
+    at += units;
+  }
+  return at == text.size();
+}
+
 // Everything the glyphs of the buffer's text depend on, or empty when the
 // run is not one to keep.
 std::string KeyOf(TThreadShapes& s, hb_font_t* font, hb_buffer_t* buffer, const hb_feature_t* features,
                   unsigned int featureCount, const char* const* shapers) {
   if (!font || !buffer || s.added != buffer || !QtDesignMetrics()) return {};
   if (hb_buffer_get_content_type(buffer) != HB_BUFFER_CONTENT_TYPE_UNICODE ||
-      hb_buffer_get_length(buffer) != s.addedLength)
+      hb_buffer_get_length(buffer) != s.addedLength || !HoldsAdded(s, buffer))
     return {};
   std::string key;
   key.reserve(128 + s.addedText.size() * 2 + featureCount * sizeof(hb_feature_t));

@@ -159,6 +159,9 @@ TFastPageCompression::~TFastPageCompression() { --tFastScopes; }
 // deflateInit_ begins it (deflateInit2_ with zlib's defaults for method,
 // window and memory) and passed on to zlib.
 extern "C" int deflateInit_(z_streamp stream, int level, const char* version, int streamSize) {
+  // A stream begun anew is not the whole stream an earlier one at its
+  // address was (one its caller never ended).
+  if (TWholeStream* stale = WholeStreamOf(stream)) EndWholeStream(stale);
   if (level == Z_DEFAULT_COMPRESSION && tFastScopes > 0) {
     if (!version || version[0] != ZLIB_VERSION[0] || streamSize != int(sizeof(z_stream))) return Z_VERSION_ERROR;
     if (!stream) return Z_STREAM_ERROR;

@@ -127,6 +127,35 @@ TEST(KeptShapes, RunsShapedAgainGiveHarfBuzzsOwnGlyphsAndOnlyTheSameRunIsAnswere
   EXPECT_EQ(TKeptShapes::Answered(), after);
 }
 
+// A buffer whose recorded text was replaced another way before it is shaped
+// (here through HarfBuzz's UTF-8 call, the same length) is shaped for what
+// it holds.
+TEST(KeptShapes, ABufferRefilledAnotherWayIsShapedForWhatItHolds) {
+  TFont font;
+  const std::u16string recorded = u"AVATAR";
+  const char* other = "WoWoWo";
+  TRun otherRun{u"WoWoWo"};
+  const TShaped own = Shape(font.font, otherRun);
+  const TKeptShapes kept;
+  Shape(font.font, TRun{recorded});  // kept
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(recorded.data()), int(recorded.size()), 0,
+                      int(recorded.size()));
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_add_utf8(buffer, other, -1, 0, -1);
+  hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+  hb_buffer_set_language(buffer, hb_language_from_string("es", -1));
+  const long before = TKeptShapes::Answered();
+  ASSERT_TRUE(hb_shape_full(font.font, buffer, nullptr, 0, nullptr));
+  EXPECT_EQ(TKeptShapes::Answered(), before);
+  unsigned n = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
+  ASSERT_EQ(n, own.glyphs.size());
+  for (unsigned i = 0; i < n; ++i) EXPECT_EQ(infos[i].codepoint, own.glyphs[i]) << i;
+  hb_buffer_destroy(buffer);
+}
+
 // Qt's own layout through kept shapes: the same glyphs at the same places.
 std::vector<std::pair<QVector<quint32>, QVector<QPointF>>> LaidOut(const QString& text, const QFont& font) {
   QTextLayout layout(text, font, quelvo::report::ReferenceDevice());

@@ -176,4 +176,28 @@ TEST(PageCompression, AWholeStreamRefusesWhatOnlyAStreamingCompressorCanDo) {
   EXPECT_EQ(deflateEnd(&stream), Z_DATA_ERROR);
 }
 
+TEST(PageCompression, AStreamBegunAnewWhereAWholeOneWasNeverEndedIsZlibsOwn) {
+  const QByteArray content = PageContent();
+  z_stream stream{};
+  {
+    const TFastPageCompression fast;
+    ASSERT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
+    stream.avail_in = uInt(content.size());
+    ASSERT_EQ(deflate(&stream, Z_NO_FLUSH), Z_OK);
+    // never ended
+  }
+  stream = z_stream{};
+  ASSERT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+  QByteArray out(int(deflateBound(&stream, uLong(content.size()))), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
+  stream.avail_in = uInt(content.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = uInt(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(qsizetype(stream.total_out));
+  EXPECT_EQ(deflateEnd(&stream), Z_OK);
+  EXPECT_EQ(out, Compressed(content, Z_DEFAULT_COMPRESSION));
+}
+
 }  // namespace
