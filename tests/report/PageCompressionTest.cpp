@@ -24,9 +24,12 @@ QByteArray PageContent() {
   return content;
 }
 
-// Through a stream begun with deflateInit, as Qt's PDF engine begins its own.
-QByteArray Deflated(const QByteArray& data, int level) {
-  z_stream stream{};
+// Through a stream begun with deflateInit, as Qt's PDF engine begins its own
+// (in the given z_stream, or one of its own).
+QByteArray Deflated(const QByteArray& data, int level, z_stream* in = nullptr) {
+  z_stream own{};
+  z_stream& stream = in ? *in : own;
+  stream = z_stream{};
   EXPECT_EQ(deflateInit(&stream, level), Z_OK);
   QByteArray out(int(deflateBound(&stream, uLong(data.size()))), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
@@ -187,17 +190,7 @@ TEST(PageCompression, AStreamBegunAnewWhereAWholeOneWasNeverEndedIsZlibsOwn) {
     ASSERT_EQ(deflate(&stream, Z_NO_FLUSH), Z_OK);
     // never ended
   }
-  stream = z_stream{};
-  ASSERT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
-  QByteArray out(int(deflateBound(&stream, uLong(content.size()))), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.constData()));
-  stream.avail_in = uInt(content.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = uInt(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(qsizetype(stream.total_out));
-  EXPECT_EQ(deflateEnd(&stream), Z_OK);
-  EXPECT_EQ(out, Compressed(content, Z_DEFAULT_COMPRESSION));
+  EXPECT_EQ(Deflated(content, Z_DEFAULT_COMPRESSION, &stream), Compressed(content, Z_DEFAULT_COMPRESSION));
 }
 
 }  // namespace
