@@ -340,7 +340,7 @@ QString CuerpoReporte(TDtmNmRpcon& dm, const QString& pStTexto) {
   // Every read of one merge is one batch of reads of the server.
   const TServerReads reads(dm.Connection() ? dm.Connection()->Server() : nullptr);
   merge::TMergeRun r(dm, pStTexto);
-  r.variablePay = VisitVariablePay(dm);
+  r.variablePay = r.OncePerVisit(QStringLiteral("SueldoPromedioVariable"), [&dm] { return SueldoPromedioVariable(dm); });
   const QVector<merge::TMergeRow>& sequence = merge::MergeSequence();
   const QVector<QString>& placeholders = merge::Placeholders();
   for (qsizetype i = 0; i < sequence.size(); ++i) {

@@ -43,9 +43,6 @@ QString IdentEmpleado(TDtmNmRpcon& dm, bool pBoFormato);
 
 // Monthly average of the contract's variable pay over the last year.
 double SueldoPromedioVariable(TDtmNmRpcon& dm);
-// The same, worked out once a contract visit: the merges of one document
-// share it, as they share what they read.
-double VisitVariablePay(TDtmNmRpcon& dm);
 
 // The functions of a job title as a list text, from QryBiTexcr as opened by
 // the caller: a carriage return, then "- " + line + carriage return per row.

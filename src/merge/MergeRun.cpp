@@ -2,7 +2,7 @@
 // the data module's queries, the scratch query, the flags and the server.
 #include "merge/MergeRun.h"
 
-#include <optional>
+#include <QHash>
 
 #include "merge/MergeEngine.h"
 
@@ -60,7 +60,7 @@ struct TContractVisit::TState {
   merge::TOpenedQueries opened;
   std::vector<merge::TLookupRun> lookups;
   TState* outer;
-  std::optional<double> variablePay;  // SueldoPromedioVariable, once asked
+  QHash<QString, double> numbers;  // TMergeRun::OncePerVisit
 };
 
 namespace {
@@ -77,12 +77,6 @@ TContractVisit::TContractVisit(TDtmNmRpcon& dm) : mState(new TState{&dm, {}, {},
 
 TContractVisit::~TContractVisit() { tVisit = mState->outer; }
 
-double VisitVariablePay(TDtmNmRpcon& dm) {
-  TContractVisit::TState* visit = VisitOf(dm);
-  if (!visit) return SueldoPromedioVariable(dm);
-  if (!visit->variablePay) visit->variablePay = SueldoPromedioVariable(dm);
-  return *visit->variablePay;
-}
 
 }  // namespace quelvo
 
@@ -96,7 +90,17 @@ TMergeRun::TMergeRun(TDtmNmRpcon& dataModule, const QString& initial, TContractV
       mText(initial),
       text(mText.Text()),
       mOpened(visit ? visit->opened : mOwnOpened),
-      mVisitLookups(visit ? &visit->lookups : nullptr) {}
+      mVisitLookups(visit ? &visit->lookups : nullptr),
+      mVisit(visit) {}
+
+double TMergeRun::OncePerVisit(const QString& key, const std::function<double()>& compute) {
+  if (!mVisit) return compute();
+  const auto found = mVisit->numbers.constFind(key);
+  if (found != mVisit->numbers.constEnd()) return *found;
+  const double value = compute();
+  mVisit->numbers.insert(key, value);
+  return value;
+}
 
 bool TMergeRun::Present(const QString& placeholder) const { return mText.Contains(placeholder); }
 bool TMergeRun::PresentAnyCase(const QString& placeholder) const { return mText.ContainsAnyCase(placeholder); }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 #include <any>
+#include <functional>
 #include <initializer_list>
 #include <typeindex>
 #include <unordered_map>
@@ -121,6 +122,11 @@ class TMergeRun {
   // first row; a query this merge opened with the same statement is served
   // again without going back to the server.
   SClientDataSet& ReadStatement(const char* query, const QString& statement);
+  // A number worked out once for the contract visit this merge is part of
+  // (the variable pay, the server's pay average): compute's answer the first
+  // time key is asked in the visit, the same answer after; outside a visit,
+  // compute's answer every time.
+  double OncePerVisit(const QString& key, const std::function<double()>& compute);
   // Runs a statement through the scratch query QryTemporal, parameters
   // bound by name; returns its first row.
   TLookupRow Lookup(const QString& statement, std::initializer_list<std::pair<const char*, Variant>> params);
@@ -160,6 +166,7 @@ class TMergeRun {
   // The lookups of the contract visit the merge is part of (none outside a
   // visit: each of a merge's lookups is run anew).
   std::vector<TLookupRun>* mVisitLookups;
+  TContractVisit::TState* mVisit;
 };
 
 // Condition under which a step runs.

@@ -22,13 +22,19 @@ double FlooredAverage(TMergeRun& r) {
 
 // The pay average the application server computes for the contract row;
 // a failed call counts as 0, it is not an error of the merge.
+// The server's average for the contract, asked once a contract visit (the
+// body and the salary text of a document show the same figure).
 double ServerPayAverage(TMergeRun& r) {
   VariantArray input = {int(r.Company()), Number(r.Field("QryNmContr", "COD_EMPL")),
                         r.FieldText("QryNmContr", "NRO_CONT")};
-  VariantArray output;
-  QString error;
-  if (r.Server().ExecRemoteFunction(QStringLiteral("CalcularSueldoPromedio2"), input, output, error) != 0) return 0;
-  return output.isEmpty() ? 0 : Number(output.first());
+  const QString key = QStringLiteral("CalcularSueldoPromedio2/%1/%2/%3")
+                          .arg(VarToStr(input[0]), VarToStr(input[1]), VarToStr(input[2]));
+  return r.OncePerVisit(key, [&] {
+    VariantArray output;
+    QString error;
+    if (r.Server().ExecRemoteFunction(QStringLiteral("CalcularSueldoPromedio2"), input, output, error) != 0) return 0.0;
+    return output.isEmpty() ? 0.0 : Number(output.first());
+  });
 }
 
 // Halves to the even neighbour.

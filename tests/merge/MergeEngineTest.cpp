@@ -105,6 +105,7 @@ class TWatchedServer : public IAppServer {
  public:
   explicit TWatchedServer(IAppServer& inner) : mInner(inner) {}
   int daysWorkedCalls = 0;
+  int averageCalls = 0;
   int daysWorkedCompany = -1;
   bool failAverage = false;
   double average = -1;  // when not negative, the pay average the server answers
@@ -114,6 +115,7 @@ class TWatchedServer : public IAppServer {
   }
   bool HasProvider(const QString& p) const override { return mInner.HasProvider(p); }
   int ExecRemoteFunction(const QString& name, const VariantArray& in, VariantArray& out, QString& error) override {
+    if (name == QLatin1String("CalcularSueldoPromedio2")) ++averageCalls;
     if (failAverage && name == QLatin1String("CalcularSueldoPromedio2")) {
       out = {123456.0};  // whatever a failed call leaves behind is not read
       error = QStringLiteral("servidor no disponible");
@@ -275,10 +277,10 @@ TEST_F(MergeTest, AQueryReopenedWithTheSameValuesInOneMergeIsReadOnce) {
 }
 
 // Within one visit to a contract its merges share what they read: a second
-// merge of the template asks the server little more than its own calls (the
-// pay average) and gives the same text; the variable pay, with its days
-// worked, is worked out once a visit. Outside a visit, and after it, each
-// merge reads afresh.
+// merge of the template asks the server little more than the queries a merge
+// opens itself and gives the same text; the variable pay, with its days
+// worked, and the server's pay average are worked out once a visit. Outside
+// a visit, and after it, each merge reads afresh.
 TEST_F(MergeTest, TheMergesOfOneContractVisitReadItsDataOnce) {
   TWatchedServer watched(*sServer);
   SDCOMConnection connection;
@@ -298,10 +300,12 @@ TEST_F(MergeTest, TheMergesOfOneContractVisitReadItsDataOnce) {
     const TContractVisit visit(dm);
     QString first, second;
     EXPECT_LE(roundTrips(text, &first), afresh);
-    const int daysWorked = watched.daysWorkedCalls;
+    const int daysWorked = watched.daysWorkedCalls, averages = watched.averageCalls;
+    EXPECT_GE(averages, 1);
     const qint64 again = roundTrips(text, &second);
-    EXPECT_LT(again, afresh / 5) << "the server's own calls, and the queries a merge opens itself";
+    EXPECT_LT(again, afresh / 5) << "the queries a merge opens itself";
     EXPECT_EQ(watched.daysWorkedCalls, daysWorked);
+    EXPECT_EQ(watched.averageCalls, averages);
     EXPECT_EQ(first, alone);
     EXPECT_EQ(second, alone);
   }
