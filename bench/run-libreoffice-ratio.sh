@@ -61,11 +61,18 @@ else
   echo "nmrpcon no tiene --jobs: se mide solo en un proceso" >&2
 fi
 
+# Each measure starts with nothing left to write to the disk: nmrpcon ends a
+# run by syncing the file system its PDFs are on, which would otherwise also
+# write out the PDFs the measure before it left in memory (LibreOffice does
+# not sync its own).
+settle() { sync; }
+
 # Ours: whole documents, one PDF per contract.
 ours() {  # $1: jobs (0: without --jobs, for a nmrpcon that has none); prints documents per second
   local out="$work/ours-$1" start end extra=()
   rm -rf "$out"  # each round counts its own files
   [ "$1" -gt 0 ] && extra=(--jobs "$1")
+  settle
   start=$(now)
   "${run[@]}" --pdf "$out" "${extra[@]}" >/dev/null 2>&1
   end=$(now)
@@ -85,6 +92,7 @@ theirs() {
       "$(head -1 "$work/share-$n-$i")" >/dev/null 2>&1 &
   done
   wait
+  settle
   start=$(now)
   for ((i = 0; i < n; i++)); do
     tr '\n' '\0' <"$work/share-$n-$i" |
