@@ -77,7 +77,6 @@ TContractVisit::TContractVisit(TDtmNmRpcon& dm) : mState(new TState{&dm, {}, {},
 
 TContractVisit::~TContractVisit() { tVisit = mState->outer; }
 
-
 }  // namespace quelvo
 
 namespace quelvo::merge {

@@ -20,10 +20,10 @@ double FlooredAverage(TMergeRun& r) {
   return minimum > r.variablePay ? minimum : r.variablePay;
 }
 
-// The pay average the application server computes for the contract row;
-// a failed call counts as 0, it is not an error of the merge.
-// The server's average for the contract, asked once a contract visit (the
-// body and the salary text of a document show the same figure).
+// The pay average the application server computes for the contract row,
+// asked once a contract visit (the body and the salary text of a document
+// show the same figure); a failed call counts as 0, it is not an error of
+// the merge.
 double ServerPayAverage(TMergeRun& r) {
   VariantArray input = {int(r.Company()), Number(r.Field("QryNmContr", "COD_EMPL")),
                         r.FieldText("QryNmContr", "NRO_CONT")};

@@ -61,10 +61,8 @@ struct TShape {
 };
 
 struct TThreadShapes {
-  int scopes = 0;
   // The one text last added to a buffer, whole, to a buffer that was empty.
   hb_buffer_t* added = nullptr;
-  unsigned int addedLength = 0;
   std::u16string addedText;
   std::unordered_map<std::string, TShape> kept;
   size_t keptBytes = 0;
@@ -77,7 +75,7 @@ TThreadShapes& Shapes() {
   return *shapes;
 }
 
-thread_local int tScopes = 0;  // read before anything else on every call
+thread_local int tScopes = 0;  // this thread's scopes, read before anything else on every call
 
 template <typename T>
 void Put(std::string& key, const T& value) {
@@ -113,8 +111,7 @@ bool HoldsAdded(const TThreadShapes& s, hb_buffer_t* buffer) {
 std::string KeyOf(TThreadShapes& s, hb_font_t* font, hb_buffer_t* buffer, const hb_feature_t* features,
                   unsigned int featureCount, const char* const* shapers) {
   if (!font || !buffer || s.added != buffer || !QtDesignMetrics()) return {};
-  if (hb_buffer_get_content_type(buffer) != HB_BUFFER_CONTENT_TYPE_UNICODE ||
-      hb_buffer_get_length(buffer) != s.addedLength || !HoldsAdded(s, buffer))
+  if (hb_buffer_get_content_type(buffer) != HB_BUFFER_CONTENT_TYPE_UNICODE || !HoldsAdded(s, buffer))
     return {};
   std::string key;
   key.reserve(128 + s.addedText.size() * 2 + featureCount * sizeof(hb_feature_t));
@@ -199,15 +196,11 @@ void Keep(TThreadShapes& s, std::string key, hb_buffer_t* buffer) {
 
 namespace quelvo::report {
 
-TKeptShapes::TKeptShapes() {
-  ++tScopes;
-  ++Shapes().scopes;
-}
+TKeptShapes::TKeptShapes() { ++tScopes; }
 
 TKeptShapes::~TKeptShapes() {
-  --tScopes;
-  TThreadShapes& s = Shapes();
-  if (--s.scopes == 0) {
+  if (--tScopes == 0) {
+    TThreadShapes& s = Shapes();
     s.kept.clear();
     s.keptBytes = 0;
     s.added = nullptr;
@@ -235,7 +228,6 @@ extern "C" void hb_buffer_add_utf16(hb_buffer_t* buffer, const uint16_t* text, i
   s.added = whole ? buffer : nullptr;
   if (!whole) return;
   s.addedText.assign(reinterpret_cast<const char16_t*>(text), size_t(length));
-  s.addedLength = hb_buffer_get_length(buffer);
 }
 
 extern "C" hb_bool_t hb_shape_full(hb_font_t* font, hb_buffer_t* buffer, const hb_feature_t* features,

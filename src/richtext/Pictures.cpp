@@ -157,16 +157,19 @@ void ShowErrorBox(const QString& message) {
 
 }  // namespace
 
+QByteArray RasterKindOfBytes(const QByteArray& bytes) {
+  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return "png";
+  if (bytes.startsWith("\xFF\xD8")) return "jpeg";
+  return {};
+}
+
 QImage DecodedPicture(const QByteArray& bytes, const QByteArray& givenFormat) {
   if (bytes.isEmpty()) return {};
   // Without a format, a JPEG or PNG picture is decoded as the one its bytes
   // show, as the reader's own detection would: the same picture asked for
   // with and without its format is then one decoding (the run's preparation
   // checks the watermark as a JPEG, the report loads it from its file).
-  const QByteArray format = !givenFormat.isEmpty()            ? givenFormat
-                            : bytes.startsWith("\x89PNG\r\n\x1a\n") ? QByteArray("png")
-                            : bytes.startsWith("\xFF\xD8\xFF")       ? QByteArray("jpeg")
-                                                                      : QByteArray();
+  const QByteArray format = givenFormat.isEmpty() ? RasterKindOfBytes(bytes) : givenFormat;
   // The picture's own bytes are its key: hashed and compared at the speed of
   // memory, where a digest of them cost more than all the rest of a hit.
   QByteArray key;

@@ -48,6 +48,10 @@ QString NombreJpgDeBmp(const QString& fileName);
 // "No se puede cargar el archivo <name>. El archivo se encuentra corrupto."
 void ValidaImg(const QString& Imagen);
 
+// "png" or "jpeg" when the bytes start as a PNG or a JPEG file does; empty
+// otherwise.
+QByteArray RasterKindOfBytes(const QByteArray& bytes);
+
 // The decoded picture of a file's bytes (format "jpeg", "png", "bmp"...: the
 // decoder tried first; empty: decided from the bytes). Pictures are shared by every document of
 // the process: a logo, signature or watermark that each contract repeats is

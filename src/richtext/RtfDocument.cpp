@@ -6,13 +6,14 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include "richtext/Pictures.h"
+
 namespace quelvo::richtext {
 
 namespace {
 
 QByteArray KindOfBytes(const QByteArray& bytes) {
-  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) return "png";
-  if (bytes.startsWith("\xFF\xD8")) return "jpeg";
+  if (QByteArray raster = RasterKindOfBytes(bytes); !raster.isEmpty()) return raster;
   // An enhanced metafile starts with its header record (type 1) and carries
   // the signature " EMF" at byte 40.
   if (bytes.size() >= 88 && bytes.startsWith(QByteArray("\x01\x00\x00\x00", 4)) && bytes.mid(40, 4) == " EMF")

@@ -352,7 +352,6 @@ TSqlSession::~TSqlSession() {
 }
 
 TSqlSession::TStatement& TSqlSession::Statement(const QString& sql) {
-  if (getenv("QV_TRACE")) fprintf(stderr, "STMT %s\n", QString(sql).replace(QChar(10), QChar(32)).simplified().toUtf8().constData());
   const auto found = mStatements.find(sql);
   if (found != mStatements.end()) return *found;
   TParsedStatement parsed = ParseNamedParameters(TranslateStatement(sql, mBackend));
@@ -604,62 +603,40 @@ void TSqlSession::Bind(sqlite3_stmt* stmt, const TParsedStatement& parsed, const
 }
 
 void TSqlSession::CheckReadsOnly(const QString& translatedSql) const {
-  if (mBackend == TSqlBackend::Postgres) {
-    // Qt's driver prepares with "PREPARE name AS <text>" in a plain query,
-    // where "SELECT 1; COMMIT; DROP TABLE ..." would run all three. The
-    // server parses the same text as one prepared statement (the unnamed
-    // one, never run), which it refuses when it holds several.
-    PGconn* conn = PostgresHandle(mDb);
-    if (!conn) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión PostgreSQL"));
-    const TPq& pq = Pq();
-    PGresult* r = pq.prepare(conn, "", PostgresPreparedText(translatedSql).toUtf8().constData(), 0, nullptr);
-    const bool ok = r && pq.resultStatus(r) == PGRES_COMMAND_OK;
-    // The state is copied before the result is cleared: it points into it.
-    const QByteArray state = r ? QByteArray(pq.resultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
-    const QString text = r ? QString::fromUtf8(pq.resultErrorMessage(r)).trimmed() : QString();
-    if (r) pq.clear(r);
-    // 42601 with this text: several statements in one prepared statement.
-    if (!ok && state == "42601" && text.contains(QLatin1String("multiple commands")))
-      throw EServerError(kOneStatement);
-    if (!ok) throw EServerError(text.isEmpty() ? QStringLiteral("La consulta no se pudo preparar") : text);
-    return;
-  }
-  sqlite3* db = SqliteHandle(mDb);
-  if (!db) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión SQLite"));
-  CheckStatementsReadOnly(db, translatedSql.toUtf8(), 0);
+  // Qt's driver prepares with "PREPARE name AS <text>" in a plain query,
+  // where "SELECT 1; COMMIT; DROP TABLE ..." would run all three. The
+  // server parses the same text as one prepared statement (the unnamed
+  // one, never run), which it refuses when it holds several.
+  PGconn* conn = PostgresHandle(mDb);
+  if (!conn) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión PostgreSQL"));
+  const TPq& pq = Pq();
+  PGresult* r = pq.prepare(conn, "", PostgresPreparedText(translatedSql).toUtf8().constData(), 0, nullptr);
+  const bool ok = r && pq.resultStatus(r) == PGRES_COMMAND_OK;
+  // The state is copied before the result is cleared: it points into it.
+  const QByteArray state = r ? QByteArray(pq.resultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
+  const QString text = r ? QString::fromUtf8(pq.resultErrorMessage(r)).trimmed() : QString();
+  if (r) pq.clear(r);
+  // 42601 with this text: several statements in one prepared statement.
+  if (!ok && state == "42601" && text.contains(QLatin1String("multiple commands")))
+    throw EServerError(kOneStatement);
+  if (!ok) throw EServerError(text.isEmpty() ? QStringLiteral("La consulta no se pudo preparar") : text);
 }
 
 void TSqlSession::CheckReadsOnly(const TCachedQuery& prepared) const {
   // The first statement as prepared for the run; then what follows it, which
-  // must hold no other statement.
+  // may hold blanks and comments only: a statement there, or text that does
+  // not prepare, is a second statement.
   const bool reads = sqlite3_stmt_readonly(prepared.stmt) != 0 && sqlite3_column_count(prepared.stmt) > 0;
   if (!reads) throw EServerError(kOnlyReads);
   const QStringView rest = QStringView(prepared.key).mid(prepared.rest);
   if (rest.trimmed().isEmpty()) return;
   sqlite3* db = SqliteHandle(mDb);
   if (!db) throw EServerError(QStringLiteral("No se pudo comprobar la consulta: falta la conexión SQLite"));
-  CheckStatementsReadOnly(db, rest.toUtf8(), 1);
-}
-
-void TSqlSession::CheckStatementsReadOnly(::sqlite3* db, const QByteArray& text, int statements) const {
-  const char* rest = text.constData();
-  while (rest && *rest) {
-    sqlite3_stmt* statement = nullptr;
-    const char* next = nullptr;
-    const int rc = sqlite3_prepare_v2(db, rest, -1, &statement, &next);
-    if (rc != SQLITE_OK) {
-      if (statement) sqlite3_finalize(statement);
-      // The first statement's own error is reported when it is prepared for use.
-      if (statements == 0) return;
-      throw EServerError(kOneStatement);
-    }
-    if (!statement) break;  // only blanks and comments are left
-    const bool reads = sqlite3_stmt_readonly(statement) != 0 && sqlite3_column_count(statement) > 0;
-    sqlite3_finalize(statement);
-    if (++statements > 1) throw EServerError(kOneStatement);
-    if (!reads) throw EServerError(kOnlyReads);
-    rest = next;
-  }
+  const QByteArray text = rest.toUtf8();
+  sqlite3_stmt* next = nullptr;
+  const int rc = sqlite3_prepare_v2(db, text.constData(), -1, &next, nullptr);
+  if (next) sqlite3_finalize(next);
+  if (rc != SQLITE_OK || next) throw EServerError(kOneStatement);
 }
 
 void TSqlSession::BeginReads() { ++mReadDepth; }

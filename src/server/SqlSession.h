@@ -18,7 +18,6 @@
 #include "server/EmbeddedServer.h"
 #include "server/SqlDialect.h"
 
-struct sqlite3;
 struct sqlite3_stmt;
 
 namespace quelvo {
@@ -130,14 +129,12 @@ class TSqlSession {
   TServerResult Run(const QString& sql, const TServerParams& params, const TReadLimits* limits);
   TServerResult RunInReadTransaction(const QString& sql, const TServerParams& params, const TReadLimits* limits);
   TServerResult RunReadOnly(const QString& sql, const TServerParams& params, const TReadLimits& limits);
-  // Refuses a text of several statements before it is prepared for use;
-  // on SQLite also one that writes or returns no rows (PostgreSQL refuses
-  // those in its read-only transaction).
+  // Refuses a text of several statements: on PostgreSQL before it is
+  // prepared for use (the server refuses writes in its read-only
+  // transaction); on SQLite as prepared for use, also one that writes or
+  // returns no rows.
   void CheckReadsOnly(const QString& translatedSql) const;
-  // The same for a statement prepared on SQLite, and for what follows it in
-  // its text; statements: how many came before the text.
   void CheckReadsOnly(const TCachedQuery& prepared) const;
-  void CheckStatementsReadOnly(::sqlite3* db, const QByteArray& text, int statements) const;
   [[noreturn]] void Fail(const class QSqlError& e, const QString& context) const;
   // Inside a batch of reads, begins its read transaction when none is open.
   void EnsureReadTransaction(const TReadLimits* limits);
