@@ -39,6 +39,7 @@
 #include "server/MailJournal.h"
 #include "server/MailOutbox.h"
 #include "util/DateTime.h"
+#include "util/FreedMemory.h"
 #include "util/Masks.h"
 #include "util/Paths.h"
 #include "util/WholeFile.h"
@@ -49,6 +50,9 @@ using namespace quelvo;
 using namespace quelvo::documents;
 
 [[noreturn]] void Usage(const QString& message) { throw nmrpcon::UsageError(message.toStdString()); }
+
+// The memory a worker of a parallel --pdf run takes for its first documents.
+constexpr std::size_t kMemoriaPorTrabajo = std::size_t(10) << 20;
 
 // The options of a run; --contract and --employee may be repeated.
 struct TRunOptions {
@@ -362,6 +366,10 @@ int RunRun(const QStringList& raw) {
   }
 
   int written = 0;
+  // A parallel --pdf run's workers find their memory ready: about what each
+  // takes for its first documents, made ready while the run is prepared.
+  std::optional<TWarmedMemory> warmed;
+  if (has("pdf") && jobs > 1) warmed.emplace(std::size_t(qMin(jobs, QThread::idealThreadCount())) * kMemoriaPorTrabajo);
   {
     TDtmNmRpcon dm;
     const QString statement = SentenciaContratos(inputs.company, o.contracts, employees);

@@ -3,7 +3,10 @@
 #include "documents/ReportRunJobs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -35,6 +38,15 @@ namespace {
 QString Unpadded(QString t) {
   while (!t.isEmpty() && t.back() == QLatin1Char(' ')) t.chop(1);
   return t;
+}
+
+// Removes the empty folders in folder, and folder: false when one of them
+// is not empty (or cannot be removed). Faster than the removal of a folder
+// tree, which looks at every entry before removing it.
+bool RemoveEmptyFolders(const QString& folder) {
+  for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+    if (::rmdir(QFile::encodeName(folder + QLatin1Char('/') + name).constData()) != 0) return false;
+  return ::rmdir(QFile::encodeName(folder).constData()) == 0;
 }
 
 }  // namespace
@@ -164,6 +176,13 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
     if (first < 0) return;
     TRunContext own(*contexts[size_t(p)]);
     TRunScope scope(own);
+    // The worker's work files go when it ends, beside the other workers'
+    // going: left to the end of the run, they were removed one worker after
+    // another while every core waited.
+    struct TRemoveWorkFolder {
+      const QString& folder;
+      ~TRemoveWorkFolder() { QDir(folder).removeRecursively(); }
+    } const removeWorkFolder{contexts[size_t(p)]->workFolder};
     // The worker's documents repeat the same paragraphs and labels: each run
     // of text is shaped once for all of them.
     const report::TKeptShapes shapes;
@@ -291,6 +310,8 @@ void TReportRunJobs::PdfPorContrato(const QList<TContratoLote>& contratos, const
         for (const QString& path : paths) written(path);
         if (error) throw EFileError(QStringLiteral("No se puede escribir el archivo \"%1\": %2").arg(failed, SystemErrorText(error)));
       });
+  // Every staged file is in place: the staging folders are empty.
+  if (RemoveEmptyFolders(staging.path())) staging.setAutoRemove(false);
 }
 
 void TReportRunJobs::CuerpoPorContrato(const QList<TContratoLote>& contratos,

@@ -14,6 +14,7 @@
 #include <QSqlResult>
 #include <QUuid>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 #include "server/OnDemandLibrary.h"
@@ -249,6 +250,27 @@ bool IsSqlNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
 constexpr int kMaxStatements = 512;
 constexpr std::size_t kMaxPreparedQueries = 64;
 
+// A statement as the backend runs it: translated to the backend's dialect,
+// its named parameters turned into "?". Worked out once for the process:
+// each worker of a parallel run has a session of its own, and every one of
+// them asked for the same statements, each translation costing about what
+// SQLite's own parse of it costs.
+TParsedStatement ParsedStatement(const QString& sql, TSqlBackend backend) {
+  static std::mutex mutex;
+  static QHash<QString, TParsedStatement> parsed[2];
+  QHash<QString, TParsedStatement>& ofBackend = parsed[backend == TSqlBackend::Sqlite ? 0 : 1];
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = ofBackend.constFind(sql);
+    if (found != ofBackend.constEnd()) return *found;
+  }
+  TParsedStatement statement = ParseNamedParameters(TranslateStatement(sql, backend));
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (ofBackend.size() >= kMaxStatements) ofBackend.clear();
+  ofBackend.insert(sql, statement);
+  return statement;
+}
+
 // Statements that change the schema: prepared queries are dropped before one
 // runs (their plans and column descriptions may no longer hold).
 bool ChangesSchema(const QString& sql) {
@@ -354,7 +376,7 @@ TSqlSession::~TSqlSession() {
 TSqlSession::TStatement& TSqlSession::Statement(const QString& sql) {
   const auto found = mStatements.find(sql);
   if (found != mStatements.end()) return *found;
-  TParsedStatement parsed = ParseNamedParameters(TranslateStatement(sql, mBackend));
+  TParsedStatement parsed = ParsedStatement(sql, mBackend);
   // One call runs one statement: PostgreSQL would run every statement of the
   // text at once (SQLite refuses the rest), so a "SELECT ...; DELETE ..."
   // never gets past this point on either.

@@ -1,5 +1,6 @@
 // While a run keeps freed memory, tcmalloc gives none back; afterwards it
-// gives it back at the rate it had.
+// gives it back at the rate it had. Memory warmed for a run is left in
+// tcmalloc, ready for the run's allocations.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "util/FreedMemory.h"
 
 using quelvo::TKeepFreedMemory;
+using quelvo::TWarmedMemory;
 
 namespace {
 
@@ -22,6 +24,11 @@ MallocExtension* Tcmalloc() {
 // call needs tcmalloc's type information (a sanitizer build has no tcmalloc).
 __attribute__((no_sanitize("vptr"))) double Rate(MallocExtension* tcmalloc) {
   return tcmalloc->GetMemoryReleaseRate();
+}
+__attribute__((no_sanitize("vptr"))) size_t FreePageHeapBytes(MallocExtension* tcmalloc) {
+  size_t bytes = 0;
+  tcmalloc->GetNumericProperty("tcmalloc.pageheap_free_bytes", &bytes);
+  return bytes;
 }
 __attribute__((no_sanitize("vptr"))) void SetRate(MallocExtension* tcmalloc, double rate) {
   tcmalloc->SetMemoryReleaseRate(rate);
@@ -44,6 +51,32 @@ TEST(FreedMemory, KeptWhileAnyScopeLivesInAnyThreadThenGivenBackAsBefore) {
       EXPECT_EQ(Rate(tcmalloc), 0.0);
     }).join();
     EXPECT_EQ(Rate(tcmalloc), 0.0);  // the outer scope still lives
+  }
+  EXPECT_EQ(Rate(tcmalloc), 2.5);
+  SetRate(tcmalloc, 1.0);
+}
+
+TEST(FreedMemory, WarmedMemoryIsLeftReadyAndKeptOnlyWhileItLives) {
+  MallocExtension* tcmalloc = Tcmalloc();
+  constexpr size_t kBytes = size_t(48) << 20;
+  if (!tcmalloc) {
+    const TWarmedMemory warmed(kBytes);
+    SUCCEED();
+    return;
+  }
+  SetRate(tcmalloc, 2.5);
+  {
+    // The run's own scope outlives the warming, as a run's does.
+    const TKeepFreedMemory run;
+    {
+      const TWarmedMemory warmed(kBytes);
+      EXPECT_EQ(Rate(tcmalloc), 0.0);
+    }
+    EXPECT_GE(FreePageHeapBytes(tcmalloc), kBytes);
+    // The warmed memory is what the next allocations take.
+    void* taken = malloc(kBytes / 2);
+    EXPECT_GE(FreePageHeapBytes(tcmalloc), kBytes / 2 - (size_t(1) << 20));
+    free(taken);
   }
   EXPECT_EQ(Rate(tcmalloc), 2.5);
   SetRate(tcmalloc, 1.0);
