@@ -382,7 +382,19 @@ std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const st
     return renumbered(n, span.first, span.second, t[span.first].at, last.at + last.length);
   };
 
-  QByteArray out("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  // The file is written into room made for it at once: grown as it was
+  // written, each part was copied again at every doubling, into memory the
+  // system had to give afresh.
+  const QByteArray xmp = XmpPacket(part.info);
+  qsizetype room = 1024 + xmp.size() + 24 * qsizetype(next);
+  for (int n : copied) {
+    const TObject& o = source.Object(n);
+    const auto standIn = standIns.find(n);
+    room += 64 + (standIn != standIns.end() ? 256 + standIn->second->bytes.size() : o.end - o.start);
+  }
+  QByteArray out;
+  out.reserve(room);
+  out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   std::vector<qsizetype> offsets(size_t(next), 0);
   auto begin = [&](int n) {
     offsets[size_t(n)] = out.size();
@@ -402,7 +414,6 @@ std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const st
   out += " >>\nendobj\n";
 
   // The metadata stream stays unfiltered, as PDF/A asks.
-  const QByteArray xmp = XmpPacket(part.info);
   begin(3);
   out += "<< /Type /Metadata /Subtype /XML /Length " + QByteArray::number(xmp.size()) + " >>\nstream\n" + xmp +
          "\nendstream\nendobj\n";

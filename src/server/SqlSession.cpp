@@ -587,6 +587,41 @@ QVariant SqliteCell(sqlite3_stmt* stmt, int i) {
   }
 }
 
+// A cell as the result gives it: a value of the field's type, a fixed-length
+// text padded to its length.
+Variant ResultValue(const QVariant& v, const TServerField& f) {
+  if (IsSqlNull(v)) return VarNull();
+  switch (f.type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger: return static_cast<int>(std::llround(v.toDouble()));
+    case TFieldType::ftLargeint: return v.metaType().id() == QMetaType::Double ? static_cast<qlonglong>(std::llround(v.toDouble())) : v.toLongLong();
+    case TFieldType::ftFloat: return v.toDouble();
+    case TFieldType::ftBoolean: {
+      const QString s = v.toString().trimmed().toLower();
+      return (s == "1" || s == "true" || s == "t" || s == "s");
+    }
+    case TFieldType::ftDateTime: {
+      const int id = v.metaType().id();
+      if (id == QMetaType::QDateTime) return VarFromDate(FromQDateTime(v.toDateTime()));
+      else if (id == QMetaType::QDate) return VarFromDate(FromQDate(v.toDate()));
+      else if (id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int) return VarFromDate(v.toDouble());
+      else {
+        double days = 0;
+        if (!ParseDateText(v.toString(), days))
+          throw EServerError(QStringLiteral("Fecha inválida en la columna %1: \"%2\"").arg(f.name, v.toString()));
+        return VarFromDate(days);
+      }
+    }
+    case TFieldType::ftBlob: return v.toByteArray();
+    case TFieldType::ftFixedChar: {
+      QString s = v.toString();
+      if (s.size() < f.size) s = s.leftJustified(f.size, ' ');
+      return s;
+    }
+    default: return v.metaType().id() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+  }
+}
+
 }  // namespace
 
 // Binds every "?" of the statement by position, so that a reused query takes
@@ -799,11 +834,22 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
       cached->decided = QVector<bool>(count, false);
       for (int i = 0; i < count; ++i) cached->fields[i].name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(u'"');
     }
+    // A statement run before whose every column has its type: the rows are
+    // made as the result gives them at once, without the values kept to
+    // decide a type from.
+    const bool typed = cached->described && !cached->decided.contains(false);
     while (rc == SQLITE_ROW) {
-      if (maxRows > 0 && raw.size() >= maxRows) throw EServerError(RowLimitMessage(maxRows));
-      QVector<QVariant> row(count);
-      for (int i = 0; i < count; ++i) row[i] = SqliteCell(stmt, i);
-      raw.push_back(std::move(row));
+      if (maxRows > 0 && (typed ? result.rows.size() : raw.size()) >= maxRows)
+        throw EServerError(RowLimitMessage(maxRows));
+      if (typed) {
+        QVector<Variant> row(count);
+        for (int i = 0; i < count; ++i) row[i] = ResultValue(SqliteCell(stmt, i), cached->fields[i]);
+        result.rows.push_back(std::move(row));
+      } else {
+        QVector<QVariant> row(count);
+        for (int i = 0; i < count; ++i) row[i] = SqliteCell(stmt, i);
+        raw.push_back(std::move(row));
+      }
       rc = sqlite3_step(stmt);
     }
     if (rc != SQLITE_DONE) {
@@ -907,43 +953,7 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
   result.rows.reserve(raw.size());
   for (const auto& row : raw) {
     QVector<Variant> out(columns);
-    for (int i = 0; i < columns; ++i) {
-      const QVariant& v = row[i];
-      const TServerField& f = result.fields[i];
-      if (IsSqlNull(v)) { out[i] = VarNull(); continue; }
-      switch (f.type) {
-        case TFieldType::ftSmallint:
-        case TFieldType::ftInteger: out[i] = static_cast<int>(std::llround(v.toDouble())); break;
-        case TFieldType::ftLargeint: out[i] = v.metaType().id() == QMetaType::Double ? static_cast<qlonglong>(std::llround(v.toDouble())) : v.toLongLong(); break;
-        case TFieldType::ftFloat: out[i] = v.toDouble(); break;
-        case TFieldType::ftBoolean: {
-          const QString s = v.toString().trimmed().toLower();
-          out[i] = (s == "1" || s == "true" || s == "t" || s == "s");
-          break;
-        }
-        case TFieldType::ftDateTime: {
-          const int id = v.metaType().id();
-          if (id == QMetaType::QDateTime) out[i] = VarFromDate(FromQDateTime(v.toDateTime()));
-          else if (id == QMetaType::QDate) out[i] = VarFromDate(FromQDate(v.toDate()));
-          else if (id == QMetaType::Double || id == QMetaType::LongLong || id == QMetaType::Int) out[i] = VarFromDate(v.toDouble());
-          else {
-            double days = 0;
-            if (!ParseDateText(v.toString(), days))
-              throw EServerError(QStringLiteral("Fecha inválida en la columna %1: \"%2\"").arg(f.name, v.toString()));
-            out[i] = VarFromDate(days);
-          }
-          break;
-        }
-        case TFieldType::ftBlob: out[i] = v.toByteArray(); break;
-        case TFieldType::ftFixedChar: {
-          QString s = v.toString();
-          if (s.size() < f.size) s = s.leftJustified(f.size, ' ');
-          out[i] = s;
-          break;
-        }
-        default: out[i] = v.metaType().id() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString(); break;
-      }
-    }
+    for (int i = 0; i < columns; ++i) out[i] = ResultValue(row[i], result.fields[i]);
     result.rows.push_back(std::move(out));
   }
   return result;

@@ -2,6 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
 namespace quelvo {
 
 void* OnDemandFunction(const char* soname, const char* what, const char* name, QString& error) {
@@ -11,9 +16,20 @@ void* OnDemandFunction(const char* soname, const char* what, const char* name, Q
   // points, where the program's own libraries lie.
   void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    error = QStringLiteral("No se puede cargar la biblioteca %1, necesaria para %2: %3")
-                .arg(QString::fromLatin1(soname), QString::fromUtf8(what), QString::fromLocal8Bit(dlerror()));
-    return nullptr;
+    const QString failure = QString::fromLocal8Bit(dlerror());
+    // A program whose dlopen is another's (the sanitizers answer it in their
+    // own library) looks where that library's run path points: one of the
+    // program's own libraries is then looked for beside this library.
+    Dl_info self{};
+    if (!std::strchr(soname, '/') && dladdr(reinterpret_cast<void*>(&OnDemandFunction), &self) && self.dli_fname) {
+      const QByteArray beside = QFileInfo(QFile::decodeName(self.dli_fname)).absolutePath().toLocal8Bit() + '/' + soname;
+      library = dlopen(beside.constData(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (!library) {
+      error = QStringLiteral("No se puede cargar la biblioteca %1, necesaria para %2: %3")
+                  .arg(QString::fromLatin1(soname), QString::fromUtf8(what), failure);
+      return nullptr;
+    }
   }
   void* function = dlsym(library, name);
   if (!function)

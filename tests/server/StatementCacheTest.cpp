@@ -88,6 +88,41 @@ TEST_F(StatementCacheTest, FailedRunDoesNotPoisonTheStatement) {
   EXPECT_EQ(Names(later, {}), QStringList{"x"});
 }
 
+// A statement run again, whose columns all have their types by then, gives
+// the rows of its first run, value for value and type for type; its row limit
+// holds as on the first run. A column typed from its values (an expression)
+// is typed again at each run.
+TEST_F(StatementCacheTest, AStatementRunAgainGivesTheRowsOfItsFirstRun) {
+  mSession->RunScript(QStringLiteral(
+      "CREATE TABLE TIPOS (COD INTEGER, COD_CHAR CHAR(6), MONTO REAL, NOTA VARCHAR(10), FEC TIMESTAMP, DATO BLOB);"
+      "INSERT INTO TIPOS VALUES (1, 'ab', 2.5, 'uno', '2020-01-15 00:00:00', x'00ff');"
+      "INSERT INTO TIPOS VALUES (2, NULL, NULL, NULL, NULL, NULL);"
+      "INSERT INTO TIPOS VALUES (3, 'abcdef', -1, '', '2021-06-30 10:20:30', x'');"));
+  auto cells = [](const TServerResult& r) {
+    QStringList out;
+    for (const auto& row : r.rows)
+      for (const Variant& v : row) out << QString::fromLatin1(v.typeName() ? v.typeName() : "-") + QLatin1Char('=') + VarToStr(v);
+    return out;
+  };
+  for (const QString sql : {QStringLiteral("SELECT COD, COD_CHAR, MONTO, NOTA, FEC, DATO FROM TIPOS ORDER BY COD"),
+                            QStringLiteral("SELECT COD, COD * 2 AS DOBLE, COD_CHAR FROM TIPOS ORDER BY COD")}) {
+    const TServerResult first = mSession->Select(sql, {});
+    ASSERT_EQ(first.rows.size(), 3) << sql.toStdString();
+    EXPECT_EQ(VarToStr(first.rows[0][sql.contains(QStringLiteral("DOBLE")) ? 2 : 1]), QStringLiteral("ab    "));
+    for (int round = 0; round < 2; ++round) {
+      const TServerResult again = mSession->Select(sql, {});
+      EXPECT_EQ(cells(again), cells(first)) << sql.toStdString();
+      ASSERT_EQ(again.fields.size(), first.fields.size());
+      for (int i = 0; i < first.fields.size(); ++i) {
+        EXPECT_EQ(again.fields[i].type, first.fields[i].type) << i;
+        EXPECT_EQ(again.fields[i].size, first.fields[i].size) << i;
+      }
+    }
+    for (int round = 0; round < 2; ++round)
+      EXPECT_THROW(mSession->SelectReadOnly(sql, {}, TReadLimits{2, 0}), EServerError) << round;
+  }
+}
+
 // Column types come from the schema in force when the statement runs.
 TEST_F(StatementCacheTest, ColumnTypesFollowASchemaChange) {
   mSession->RunScript(QStringLiteral("CREATE TABLE CAMBIA (VAL INTEGER); INSERT INTO CAMBIA VALUES (12);"));
