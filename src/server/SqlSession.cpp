@@ -833,11 +833,31 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
       cached->fields.resize(count);
       cached->decided = QVector<bool>(count, false);
       for (int i = 0; i < count; ++i) cached->fields[i].name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(u'"');
+      // The declared type of each column, else the schema's type of a
+      // column of that name; the rest is decided from the values below.
+      QVector<bool>& decided = cached->decided;
+      for (int i = 0; i < count; ++i) {
+        TServerField& out = cached->fields[i];
+        const char* decl = sqlite3_column_decltype(stmt, i);
+        if (decl && *decl) {
+          const TColumnType t = ColumnTypeFromDeclaration(QString::fromUtf8(decl));
+          out.type = t.type;
+          out.size = t.size;
+          decided[i] = true;
+        } else if (mSchemaColumns.contains(out.name.toUpper())) {
+          // An expression named like a schema column (MAX(FEC_ACUM) AS FEC_ACUM).
+          const TColumnType t = mSchemaColumns.value(out.name.toUpper());
+          out.type = t.type;
+          out.size = t.size;
+          decided[i] = true;
+        }
+      }
+      cached->described = true;
     }
-    // A statement run before whose every column has its type: the rows are
-    // made as the result gives them at once, without the values kept to
-    // decide a type from.
-    const bool typed = cached->described && !cached->decided.contains(false);
+    // When every column has its type (from the declarations, not from the
+    // values), the rows are made as the result gives them at once, without
+    // the values kept to decide a type from.
+    const bool typed = !cached->decided.contains(false);
     while (rc == SQLITE_ROW) {
       if (maxRows > 0 && (typed ? result.rows.size() : raw.size()) >= maxRows)
         throw EServerError(RowLimitMessage(maxRows));
@@ -889,29 +909,6 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
       raw.push_back(std::move(row));
     }
     if (q.lastError().isValid()) failed(q.lastError());
-  }
-  if (!cached->described) {
-    // SQLite: the declared type of each column, else the schema's type of a
-    // column of that name; the rest is decided from the values below.
-    const int count = cached->fields.size();
-    QVector<bool>& decided = cached->decided;
-    for (int i = 0; i < count; ++i) {
-      TServerField& out = cached->fields[i];
-      const char* decl = sqlite3_column_decltype(stmt, i);
-      if (decl && *decl) {
-        const TColumnType t = ColumnTypeFromDeclaration(QString::fromUtf8(decl));
-        out.type = t.type;
-        out.size = t.size;
-        decided[i] = true;
-      } else if (mSchemaColumns.contains(out.name.toUpper())) {
-        // An expression named like a schema column (MAX(FEC_ACUM) AS FEC_ACUM).
-        const TColumnType t = mSchemaColumns.value(out.name.toUpper());
-        out.type = t.type;
-        out.size = t.size;
-        decided[i] = true;
-      }
-    }
-    cached->described = true;
   }
   result.fields = cached->fields;
   const QVector<bool> decided = cached->decided;

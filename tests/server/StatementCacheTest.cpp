@@ -88,38 +88,42 @@ TEST_F(StatementCacheTest, FailedRunDoesNotPoisonTheStatement) {
   EXPECT_EQ(Names(later, {}), QStringList{"x"});
 }
 
-// A statement run again, whose columns all have their types by then, gives
-// the rows of its first run, value for value and type for type; its row limit
-// holds as on the first run. A column typed from its values (an expression)
-// is typed again at each run.
-TEST_F(StatementCacheTest, AStatementRunAgainGivesTheRowsOfItsFirstRun) {
+// A statement whose columns all have declared types makes its rows as the
+// result gives them at once; one with a column typed from its values keeps
+// the values first. Both give the same rows, value for value and type for
+// type, run after run, and both keep their row limit.
+TEST_F(StatementCacheTest, RowsAreTheSameWhetherTheTypesAreDeclaredOrTakenFromTheValues) {
   mSession->RunScript(QStringLiteral(
       "CREATE TABLE TIPOS (COD INTEGER, COD_CHAR CHAR(6), MONTO REAL, NOTA VARCHAR(10), FEC TIMESTAMP, DATO BLOB);"
       "INSERT INTO TIPOS VALUES (1, 'ab', 2.5, 'uno', '2020-01-15 00:00:00', x'00ff');"
       "INSERT INTO TIPOS VALUES (2, NULL, NULL, NULL, NULL, NULL);"
       "INSERT INTO TIPOS VALUES (3, 'abcdef', -1, '', '2021-06-30 10:20:30', x'');"));
-  auto cells = [](const TServerResult& r) {
+  // The cells of the first columns of each row, with their types.
+  auto cells = [](const TServerResult& r, int columns) {
     QStringList out;
     for (const auto& row : r.rows)
-      for (const Variant& v : row) out << QString::fromLatin1(v.typeName() ? v.typeName() : "-") + QLatin1Char('=') + VarToStr(v);
+      for (int i = 0; i < columns; ++i)
+        out << QString::fromLatin1(row[i].typeName() ? row[i].typeName() : "-") + QLatin1Char('=') + VarToStr(row[i]);
     return out;
   };
-  for (const QString sql : {QStringLiteral("SELECT COD, COD_CHAR, MONTO, NOTA, FEC, DATO FROM TIPOS ORDER BY COD"),
-                            QStringLiteral("SELECT COD, COD * 2 AS DOBLE, COD_CHAR FROM TIPOS ORDER BY COD")}) {
-    const TServerResult first = mSession->Select(sql, {});
-    ASSERT_EQ(first.rows.size(), 3) << sql.toStdString();
-    EXPECT_EQ(VarToStr(first.rows[0][sql.contains(QStringLiteral("DOBLE")) ? 2 : 1]), QStringLiteral("ab    "));
-    for (int round = 0; round < 2; ++round) {
-      const TServerResult again = mSession->Select(sql, {});
-      EXPECT_EQ(cells(again), cells(first)) << sql.toStdString();
-      ASSERT_EQ(again.fields.size(), first.fields.size());
-      for (int i = 0; i < first.fields.size(); ++i) {
-        EXPECT_EQ(again.fields[i].type, first.fields[i].type) << i;
-        EXPECT_EQ(again.fields[i].size, first.fields[i].size) << i;
-      }
+  const QString declared = QStringLiteral("SELECT COD, COD_CHAR, MONTO, NOTA, FEC, DATO FROM TIPOS ORDER BY COD");
+  const QString fromValues =
+      QStringLiteral("SELECT COD, COD_CHAR, MONTO, NOTA, FEC, DATO, COD * 2 AS DOBLE FROM TIPOS ORDER BY COD");
+  for (int round = 0; round < 3; ++round) {
+    const TServerResult a = mSession->Select(declared, {});
+    const TServerResult b = mSession->Select(fromValues, {});
+    ASSERT_EQ(a.rows.size(), 3);
+    ASSERT_EQ(b.rows.size(), 3);
+    EXPECT_EQ(VarToStr(a.rows[0][1]), QStringLiteral("ab    "));
+    EXPECT_EQ(cells(a, 6), cells(b, 6)) << round;
+    EXPECT_EQ(b.fields[6].type, TFieldType::ftInteger);
+    EXPECT_EQ(VarToInt(b.rows[2][6]), 6);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(a.fields[i].type, b.fields[i].type) << i;
+      EXPECT_EQ(a.fields[i].size, b.fields[i].size) << i;
     }
-    for (int round = 0; round < 2; ++round)
-      EXPECT_THROW(mSession->SelectReadOnly(sql, {}, TReadLimits{2, 0}), EServerError) << round;
+    EXPECT_THROW(mSession->SelectReadOnly(declared, {}, TReadLimits{2, 0}), EServerError) << round;
+    EXPECT_THROW(mSession->SelectReadOnly(fromValues, {}, TReadLimits{2, 0}), EServerError) << round;
   }
 }
 
