@@ -366,10 +366,10 @@ int RunRun(const QStringList& raw) {
   }
 
   int written = 0;
-  // A parallel --pdf run's workers find their memory ready: about what each
-  // takes for its first documents, made ready while the run is prepared.
-  std::optional<TWarmedMemory> warmed;
-  if (has("pdf") && jobs > 1) warmed.emplace(std::size_t(qMin(jobs, QThread::idealThreadCount())) * kMemoriaPorTrabajo);
+  // A parallel --pdf run's workers find their memory in huge pages: about
+  // what each takes for its first documents.
+  std::optional<THugePageMemory> hugePages;
+  if (has("pdf") && jobs > 1) hugePages.emplace(std::size_t(qMin(jobs, QThread::idealThreadCount())) * kMemoriaPorTrabajo);
   {
     TDtmNmRpcon dm;
     const QString statement = SentenciaContratos(inputs.company, o.contracts, employees);

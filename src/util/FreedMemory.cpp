@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 namespace quelvo {
@@ -53,30 +52,17 @@ QUELVO_TCMALLOC_CALLS TKeepFreedMemory::~TKeepFreedMemory() {
   if (--gScopes == 0) tcmalloc->SetMemoryReleaseRate(gRate);
 }
 
-namespace {
-
-// Takes bytes from the allocator, asks huge pages for the whole 2 MB pages
-// inside them, touches every page and frees them again.
-void Warm(std::size_t bytes) {
+THugePageMemory::THugePageMemory(std::size_t bytes) {
+  if (!Tcmalloc() || bytes == 0) return;
   char* memory = static_cast<char*>(std::malloc(bytes));
   if (!memory) return;
+  // The whole 2 MB pages inside the block; only a request, which a system
+  // without transparent huge pages refuses.
   constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
   const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(memory) + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(kHugePage - 1);
-  // Only a request: a system without transparent huge pages refuses it.
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  std::memset(memory, 0, bytes);
   std::free(memory);
-}
-
-}  // namespace
-
-TWarmedMemory::TWarmedMemory(std::size_t bytes) {
-  if (Tcmalloc() && bytes > 0) mThread = std::thread(Warm, bytes);
-}
-
-TWarmedMemory::~TWarmedMemory() {
-  if (mThread.joinable()) mThread.join();
 }
 
 }  // namespace quelvo

@@ -12,7 +12,6 @@
 // tcmalloc (the sanitizer builds, a host that loads the module) is left as
 // it is.
 #include <cstddef>
-#include <thread>
 
 namespace quelvo {
 
@@ -24,26 +23,24 @@ class TKeepFreedMemory {
   TKeepFreedMemory& operator=(const TKeepFreedMemory&) = delete;
 };
 
-// Memory made ready for a parallel run while the run is prepared. The
-// workers' first documents take their memory from the system all at once,
-// page fault after page fault on the same page tables (and behind the same
-// locks), which made each worker's first document several times as slow as
-// the next ones. While a TWarmedMemory lives, freed memory is kept (as by
-// TKeepFreedMemory) and, in a thread of its own, bytes of memory are taken
-// from tcmalloc, backed by huge pages where the system gives them on
-// request, touched and freed again: the workers' allocations then find them
-// ready, with fewer misses of the processor's page cache too. Without
-// tcmalloc nothing is done (freed, the memory would go back to the system).
-class TWarmedMemory {
+// Memory made ready for a parallel run: bytes of tcmalloc's memory, left
+// free for the run's allocations, backed by huge pages (2 MB) where the
+// system gives them on request. The workers' first documents took their
+// memory from the system page fault after page fault, behind the same
+// page-table locks, which made each worker's first document several times
+// as slow as the next ones; they now take it a huge page at a time, the
+// processor misses its cache of pages less, and the program's end, which
+// gives every page back to the system, is quicker. The memory is not
+// touched here: the system fills each huge page on its first use. While a
+// THugePageMemory lives, freed memory is also kept (as by TKeepFreedMemory),
+// so the memory stays for the run. Without tcmalloc nothing is done (freed,
+// the memory would go back to the system).
+class THugePageMemory {
  public:
-  explicit TWarmedMemory(std::size_t bytes);
-  ~TWarmedMemory();  // waits for the memory to be ready
-  TWarmedMemory(const TWarmedMemory&) = delete;
-  TWarmedMemory& operator=(const TWarmedMemory&) = delete;
+  explicit THugePageMemory(std::size_t bytes);
 
  private:
   TKeepFreedMemory mKeep;
-  std::thread mThread;
 };
 
 }  // namespace quelvo

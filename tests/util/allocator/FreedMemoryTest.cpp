@@ -1,6 +1,6 @@
 // While a run keeps freed memory, tcmalloc gives none back; afterwards it
-// gives it back at the rate it had. Memory warmed for a run is left in
-// tcmalloc, ready for the run's allocations.
+// gives it back at the rate it had. Memory made ready for a run in huge
+// pages is left free in tcmalloc for the run's allocations.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "util/FreedMemory.h"
 
 using quelvo::TKeepFreedMemory;
-using quelvo::TWarmedMemory;
+using quelvo::THugePageMemory;
 
 namespace {
 
@@ -56,24 +56,24 @@ TEST(FreedMemory, KeptWhileAnyScopeLivesInAnyThreadThenGivenBackAsBefore) {
   SetRate(tcmalloc, 1.0);
 }
 
-TEST(FreedMemory, WarmedMemoryIsLeftReadyAndKeptOnlyWhileItLives) {
+TEST(FreedMemory, HugePageMemoryIsLeftFreeForTheRunAndKeptOnlyWhileItLives) {
   MallocExtension* tcmalloc = Tcmalloc();
   constexpr size_t kBytes = size_t(48) << 20;
   if (!tcmalloc) {
-    const TWarmedMemory warmed(kBytes);
+    const THugePageMemory ready(kBytes);
     SUCCEED();
     return;
   }
   SetRate(tcmalloc, 2.5);
   {
-    // The run's own scope outlives the warming, as a run's does.
+    // The run's own scope outlives the memory's, as a run's does.
     const TKeepFreedMemory run;
     {
-      const TWarmedMemory warmed(kBytes);
+      const THugePageMemory ready(kBytes);
       EXPECT_EQ(Rate(tcmalloc), 0.0);
     }
     EXPECT_GE(FreePageHeapBytes(tcmalloc), kBytes);
-    // The warmed memory is what the next allocations take.
+    // That memory is what the next allocations take.
     void* taken = malloc(kBytes / 2);
     EXPECT_GE(FreePageHeapBytes(tcmalloc), kBytes / 2 - (size_t(1) << 20));
     free(taken);
