@@ -27,8 +27,8 @@ class TKeepFreedMemory {
 // free for the run's allocations, backed by huge pages (2 MB) where the
 // system gives them on request. The workers' first documents took their
 // memory from the system page fault after page fault, behind the same
-// page-table locks, which made each worker's first document several times
-// as slow as the next ones; they now take it a huge page at a time, the
+// page-table locks, a large part of what made each worker's first document
+// slower than the next ones; they now take it a huge page at a time, the
 // processor misses its cache of pages less, and the program's end, which
 // gives every page back to the system, is quicker. The memory is not
 // touched here: the system fills each huge page on its first use. While a
