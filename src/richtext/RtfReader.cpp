@@ -721,16 +721,15 @@ void Reader::AddChar(char16_t c) {
 void Reader::AddString(const QString& text) {
   State& s = Top();
   if (s.dest != Dest::Body || s.ch.hidden || text.isEmpty()) return;
-  // Nearly all text is kept as it is: it is copied only when a character
-  // must change or go.
-  auto kept = [](char16_t u) {
+  // Nearly all text is kept as it is: it is copied only from the first
+  // character that must change or go (none: the text itself is kept).
+  auto kept = [](QChar ch) {
+    const char16_t u = ch.unicode();
     return (u >= 0x20 && u != 0xF0B7 && u != 0xFFFC && u != 0xFDD0 && u != 0xFDD1 && u != 0x2029) || u == '\t';
   };
-  const bool asItIs = std::all_of(text.cbegin(), text.cend(), [&](QChar ch) { return kept(ch.unicode()); });
-  QString t;
-  if (asItIs) t = text;
-  else t.reserve(text.size());
-  for (QChar ch : asItIs ? QStringView() : QStringView(text)) {
+  const auto changed = std::find_if_not(text.cbegin(), text.cend(), kept);
+  QString t = text.left(changed - text.cbegin());
+  for (QChar ch : QStringView(changed, text.cend())) {
     switch (ch.unicode()) {
       case 0xF0B7:  // the bullet of the Symbol font, as word processors write list labels
         t += QChar(0x2022);

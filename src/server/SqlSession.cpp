@@ -858,18 +858,13 @@ TServerResult TSqlSession::Run(const QString& sql, const TServerParams& params, 
     // values), the rows are made as the result gives them at once, without
     // the values kept to decide a type from.
     const bool typed = !cached->decided.contains(false);
+    QVector<QVector<Variant>>& rows = typed ? result.rows : raw;
     while (rc == SQLITE_ROW) {
-      if (maxRows > 0 && (typed ? result.rows.size() : raw.size()) >= maxRows)
-        throw EServerError(RowLimitMessage(maxRows));
-      if (typed) {
-        QVector<Variant> row(count);
-        for (int i = 0; i < count; ++i) row[i] = ResultValue(SqliteCell(stmt, i), cached->fields[i]);
-        result.rows.push_back(std::move(row));
-      } else {
-        QVector<QVariant> row(count);
-        for (int i = 0; i < count; ++i) row[i] = SqliteCell(stmt, i);
-        raw.push_back(std::move(row));
-      }
+      if (maxRows > 0 && rows.size() >= maxRows) throw EServerError(RowLimitMessage(maxRows));
+      QVector<Variant> row(count);
+      for (int i = 0; i < count; ++i)
+        row[i] = typed ? ResultValue(SqliteCell(stmt, i), cached->fields[i]) : SqliteCell(stmt, i);
+      rows.push_back(std::move(row));
       rc = sqlite3_step(stmt);
     }
     if (rc != SQLITE_DONE) {
