@@ -150,17 +150,31 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
   QList<std::pair<int, QString>> pendientes;  // the batch's contracts: index and path
   auto escribir = [&] {
     const QList<std::pair<int, QString>> contratosLote = std::exchange(pendientes, {});
-    const QList<QByteArray> files = lote.Finish();
-    if (files.size() != contratosLote.size())
-      throw report::ReportError(QStringLiteral("El lote PDF no dio un archivo por contrato."));
-    if (files.isEmpty()) return;
+    if (contratosLote.isEmpty()) {
+      lote.Finish([](qsizetype, QByteArray) {});
+      return;
+    }
     // The batch's files, all in one folder (folder, or else the per-contract
-    // PDF folder), are synced to the disk together.
-    QList<std::pair<QString, QByteArray>> named;
-    for (qsizetype j = 0; j < files.size(); ++j) named.append({QFileInfo(contratosLote[j].second).fileName(), files[j]});
-    WriteFilesWhole(
-        QFileInfo(contratosLote.front().second).absolutePath(), named, 0600,
+    // PDF folder), are synced to the disk together; each is written as the
+    // split makes it.
+    TFilesWhole files(
+        QFileInfo(contratosLote.front().second).absolutePath(), 0600,
         [&](qsizetype j, const QString&) { written(contratosLote[j].first, contratosLote[j].second); }, sincronizar);
+    auto noUnoPorContrato = [] { return report::ReportError(QStringLiteral("El lote PDF no dio un archivo por contrato.")); };
+    qsizetype given = 0;
+    try {
+      lote.Finish([&](qsizetype j, QByteArray file) {
+        if (j != given || j >= contratosLote.size()) throw noUnoPorContrato();
+        files.Write(QFileInfo(contratosLote[j].second).fileName(), file);
+        ++given;
+      });
+    } catch (...) {
+      // The files written before the error are put in place all the same.
+      files.PlaceAfterError();
+      throw;
+    }
+    if (given != contratosLote.size()) throw noUnoPorContrato();
+    files.Place();
   };
   int i = siguiente();
   for (; i >= 0; i = siguiente()) {

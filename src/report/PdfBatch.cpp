@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 
 #include <optional>
+#include <utility>
 
 #include "report/FontEmbedding.h"
 #include "report/PageCompression.h"
@@ -26,7 +27,8 @@ namespace quelvo::report {
 namespace {
 
 // The split by qpdf, in its module, loaded the first time it is needed.
-QList<QByteArray> SplitWithQpdf(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures) {
+void SplitWithQpdf(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures,
+                   const TPartFileSink& each) {
   static const TQpdfSplit split =
       TOnDemandLibraryOf<ReportError>(kQpdfModule, "separar un lote PDF").Function<TQpdfSplit>(kQpdfSplitFunction);
   QList<TQpdfPart> documents;
@@ -38,21 +40,37 @@ QList<QByteArray> SplitWithQpdf(const QByteArray& pdf, const QList<TPdfPart>& pa
   QList<QByteArray> files;
   QString error;
   if (!split(pdf, documents, pictureOf, files, error)) throw ReportError(error);
-  return files;
+  if (files.size() != parts.size()) throw ReportError(QStringLiteral("El lote PDF no dio un archivo por documento."));
+  for (qsizetype i = 0; i < files.size(); ++i) each(i, std::exchange(files[i], {}));
 }
 
 }  // namespace
 
-QList<QByteArray> SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures) {
+void SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures,
+                   const TPartFileSink& each) {
+  // A stand-in the engine wrote in a way of its own would stay in a file in
+  // place of its picture: the batch fails instead, before any file is given.
+  bool checked = false;
+  auto check = [&] {
+    checked = true;
+    if (!pictures.AllFound())
+      throw ReportError(QStringLiteral("Las imágenes del lote PDF no se pudieron poner en sus documentos."));
+  };
+  auto give = [&](qsizetype index, QByteArray file) {
+    if (!checked) check();
+    each(index, std::move(file));
+  };
   // Qt's engine writes its files in one plain form, which is copied part by
   // part as it is; qpdf splits any other.
-  std::optional<QList<QByteArray>> files = CopiedParts(pdf, parts, &pictures);
-  if (!files) files = SplitWithQpdf(pdf, parts, pictures);
-  // A stand-in the engine wrote in a way of its own would stay in a file in
-  // place of its picture: the batch fails instead.
-  if (!pictures.AllFound())
-    throw ReportError(QStringLiteral("Las imágenes del lote PDF no se pudieron poner en sus documentos."));
-  return *files;
+  if (!CopyParts(pdf, parts, &pictures, give)) SplitWithQpdf(pdf, parts, pictures, give);
+  if (!checked) check();
+}
+
+QList<QByteArray> SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures) {
+  QList<QByteArray> files;
+  files.reserve(parts.size());
+  SplitPdfBatch(pdf, parts, pictures, [&files](qsizetype, QByteArray file) { files << std::move(file); });
+  return files;
 }
 
 struct TPdfBatch::TState {
@@ -97,8 +115,8 @@ void TPdfBatch::Add(const TPreparedReport& report, const TPdfExportOptions& opti
   s.parts << part;
 }
 
-QList<QByteArray> TPdfBatch::Finish() {
-  if (!mState) return {};
+void TPdfBatch::Finish(const TPartFileSink& each) {
+  if (!mState) return;
   const std::unique_ptr<TState> state = std::move(mState);
   {
     // The last page is compressed and the fonts embedded as the document
@@ -108,8 +126,14 @@ QList<QByteArray> TPdfBatch::Finish() {
     const TFastFontEmbedding fonts;
     if (!state->painter.end()) throw ReportError(QStringLiteral("No se pudo terminar el documento PDF."));
   }
-  if (state->parts.isEmpty()) return {};
-  return SplitPdfBatch(state->bytes, state->parts, state->pictures);
+  if (state->parts.isEmpty()) return;
+  SplitPdfBatch(state->bytes, state->parts, state->pictures, each);
+}
+
+QList<QByteArray> TPdfBatch::Finish() {
+  QList<QByteArray> files;
+  Finish([&files](qsizetype, QByteArray file) { files << std::move(file); });
+  return files;
 }
 
 }  // namespace quelvo::report

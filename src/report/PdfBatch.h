@@ -34,9 +34,13 @@ class TPdfBatch {
   void Add(const TPreparedReport& report, const TPdfExportOptions& options = {});
   // Documents added since the batch began.
   int Count() const;
-  // The PDF bytes of each document added, in the order added. The batch is
-  // empty afterwards and begins anew with the next Add. Raises ReportError
-  // when the batch cannot be written or split.
+  // Gives each the PDF bytes of each document added, in the order added, one
+  // at a time as each is made (so that a batch's files are never all held at
+  // once); none when the batch cannot be written or split, which raises
+  // ReportError. The batch is empty afterwards and begins anew with the next
+  // Add.
+  void Finish(const TPartFileSink& each);
+  // The same files in a list.
   QList<QByteArray> Finish();
 
  private:
@@ -44,9 +48,13 @@ class TPdfBatch {
   std::unique_ptr<TState> mState;
 };
 
-// The file of each part of the batch file pdf, its stand-ins given their
-// pictures: copied straight from pdf when it is of the form Qt's engine
-// writes, else split with qpdf. Raises ReportError when pdf cannot be split.
+// Gives each the file of each part of the batch file pdf, in the parts'
+// order, its stand-ins given their pictures: copied straight from pdf when it
+// is of the form Qt's engine writes, else split with qpdf. Raises ReportError,
+// having given none, when pdf cannot be split.
+void SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures,
+                   const TPartFileSink& each);
+// The same files in a list.
 QList<QByteArray> SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures);
 
 }  // namespace quelvo::report

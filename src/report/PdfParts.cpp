@@ -318,14 +318,22 @@ TStandIns StandIns(const TSource& source, const TPdfPictures* pictures) {
   return standIns;
 }
 
-// The file of one part. Objects 1 to 4 are its own (catalogue, page tree,
-// XMP packet, information dictionary); the objects its pages reach follow,
-// in the batch's order, stand-ins given their pictures. None when a page
-// reaches the batch's catalogue, its information or a page of another part.
-std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const std::vector<int>& pages,
-                                   const std::pair<size_t, size_t>* intents,
-                                   const std::pair<size_t, size_t>* procedures, const TStandIns& standIns,
-                                   const TPdfPart& part) {
+// What the file of one part holds: its pages and the batch's objects they
+// reach, in the batch's order, each with its number in the file.
+struct TPartObjects {
+  std::vector<int> pages;
+  std::vector<int> copied;
+  std::map<int, int> number;  // the batch's object, the file's
+  int next = 0;               // the file's first number not given
+};
+
+// The objects of the part of pages. Objects 1 to 4 are the file's own
+// (catalogue, page tree, XMP packet, information dictionary); the objects
+// its pages reach follow. None when a page reaches the batch's catalogue,
+// its information or a page of another part.
+std::optional<TPartObjects> PartObjects(const TSource& source, int pageTree, std::vector<int> pages,
+                                        const std::pair<size_t, size_t>* intents,
+                                        const std::pair<size_t, size_t>* procedures) {
   const std::set<int> own(pages.begin(), pages.end());
   std::map<int, int> number{{pageTree, 2}};  // the batch's object, the file's
   std::vector<int> copied;
@@ -357,7 +365,18 @@ std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const st
   }
   int next = 5;
   for (int n : copied) number[n] = next++;
+  return TPartObjects{std::move(pages), std::move(copied), std::move(number), next};
+}
 
+// The file of one part, its objects as PartObjects found them, stand-ins
+// given their pictures.
+QByteArray PartFile(const TSource& source, int pageTree, const TPartObjects& objects,
+                    const std::pair<size_t, size_t>* intents, const std::pair<size_t, size_t>* procedures,
+                    const TStandIns& standIns, const TPdfPart& part) {
+  const std::vector<int>& pages = objects.pages;
+  const std::vector<int>& copied = objects.copied;
+  const std::map<int, int>& number = objects.number;
+  const int next = objects.next;
   const char* d = source.Data();
   // Text of the batch's [from, to) of object n with each reference renumbered.
   auto renumbered = [&](int n, size_t first, size_t last, qsizetype from, qsizetype to) {
@@ -467,13 +486,13 @@ std::optional<QByteArray> PartFile(const TSource& source, int pageTree, const st
 
 }  // namespace
 
-std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<TPdfPart>& parts,
-                                             const TPdfPictures* pictures) {
+bool CopyParts(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures* pictures,
+               const TPartFileSink& each) {
   TSource source(pdf);
-  if (!source.Read()) return std::nullopt;
+  if (!source.Read()) return false;
   // The catalogue: its page tree, its metadata and its output intents, nothing else.
   const auto catalogue = source.Entries(source.Root());
-  if (!catalogue) return std::nullopt;
+  if (!catalogue) return false;
   const std::pair<size_t, size_t>* intents = nullptr;
   int pageTree = 0;
   for (const auto& [key, span] : *catalogue) {
@@ -482,46 +501,61 @@ std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<
       intents = &span;
     } else if (key == "Pages") {
       const std::vector<int> refs = source.Refs(source.Root(), span.first, span.second);
-      if (refs.size() != 1 || span.second - span.first != 1) return std::nullopt;
+      if (refs.size() != 1 || span.second - span.first != 1) return false;
       pageTree = refs.front();
     } else {
-      return std::nullopt;
+      return false;
     }
   }
-  if (!source.Has(pageTree)) return std::nullopt;
+  if (!source.Has(pageTree)) return false;
   // One page tree, holding every page itself and nothing pages inherit.
   const auto tree = source.Entries(pageTree);
-  if (!tree || !tree->count("Kids")) return std::nullopt;
+  if (!tree || !tree->count("Kids")) return false;
   // Qt gives the tree the procedure sets of its pages, which each file's tree keeps.
   const std::pair<size_t, size_t>* procedures = nullptr;
   for (const auto& [key, span] : *tree) {
     if (key == "ProcSet") procedures = &span;
-    else if (key != "Type" && key != "Kids" && key != "Count") return std::nullopt;
+    else if (key != "Type" && key != "Kids" && key != "Count") return false;
   }
   const auto kids = tree->at("Kids");
   const std::vector<int> all = source.Refs(pageTree, kids.first, kids.second);
-  if (all.size() + 2 != kids.second - kids.first) return std::nullopt;  // "[", the pages, "]"
+  if (all.size() + 2 != kids.second - kids.first) return false;  // "[", the pages, "]"
   for (int page : all) {
-    if (!source.Has(page)) return std::nullopt;
+    if (!source.Has(page)) return false;
     const auto entries = source.Entries(page);
-    if (!entries || !entries->count("Type") || !entries->count("Parent")) return std::nullopt;
+    if (!entries || !entries->count("Type") || !entries->count("Parent")) return false;
     const auto type = entries->at("Type");
     const auto parent = entries->at("Parent");
     if (!source.IsName(page, type.first, "/Page") || source.Refs(page, parent.first, parent.second) != std::vector{pageTree})
-      return std::nullopt;
+      return false;
   }
 
   const TStandIns standIns = StandIns(source, pictures);
-  QList<QByteArray> files;
-  files.reserve(parts.size());
+  // Every part is checked before the first file is made: a batch is copied
+  // whole or not at all.
+  std::vector<TPartObjects> objects;
+  objects.reserve(size_t(parts.size()));
   for (const TPdfPart& part : parts) {
     if (part.firstPage < 0 || part.pageCount <= 0 || size_t(part.firstPage + part.pageCount) > all.size())
-      return std::nullopt;
-    const std::vector<int> pages(all.begin() + part.firstPage, all.begin() + part.firstPage + part.pageCount);
-    std::optional<QByteArray> file = PartFile(source, pageTree, pages, intents, procedures, standIns, part);
-    if (!file) return std::nullopt;
-    files << *file;
+      return false;
+    std::optional<TPartObjects> reached =
+        PartObjects(source, pageTree, std::vector<int>(all.begin() + part.firstPage, all.begin() + part.firstPage + part.pageCount),
+                    intents, procedures);
+    if (!reached) return false;
+    objects.push_back(std::move(*reached));
   }
+  // Each file is handed on as it is made, so that only one is held at a time.
+  for (qsizetype i = 0; i < parts.size(); ++i)
+    each(i, PartFile(source, pageTree, objects[size_t(i)], intents, procedures, standIns, parts[i]));
+  return true;
+}
+
+std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<TPdfPart>& parts,
+                                             const TPdfPictures* pictures) {
+  QList<QByteArray> files;
+  files.reserve(parts.size());
+  if (!CopyParts(pdf, parts, pictures, [&files](qsizetype, QByteArray file) { files << std::move(file); }))
+    return std::nullopt;
   return files;
 }
 

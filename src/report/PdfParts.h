@@ -9,6 +9,7 @@
 // the caller splits it otherwise.
 #include <QByteArray>
 #include <QList>
+#include <functional>
 #include <optional>
 
 #include "report/PdfDocumentInfo.h"
@@ -23,11 +24,19 @@ struct TPdfPart {
   TPdfDocumentInfo info;
 };
 
-// One file for each part of pdf, in the parts' order; none when pdf is not of
-// the form Qt's engine writes, or a part reaches what is not its own (another
-// document's page, say).
-// The image objects that are stand-ins of pictures (PdfPictures) are given
-// the pictures' JPEG files instead.
+// Takes the file of the part at index of a batch's parts.
+using TPartFileSink = std::function<void(qsizetype index, QByteArray file)>;
+
+// Gives each the file of each part of pdf, in the parts' order, each as soon
+// as it is made; false, having given none, when pdf is not of the form Qt's
+// engine writes, or a part reaches what is not its own (another document's
+// page, say). The image objects that are stand-ins of pictures (PdfPictures)
+// are given the pictures' JPEG files instead; every stand-in of pictures has
+// been looked for when the first file is given.
+bool CopyParts(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures* pictures,
+               const TPartFileSink& each);
+
+// The same files in a list; none when CopyParts gives none.
 std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<TPdfPart>& parts,
                                              const TPdfPictures* pictures = nullptr);
 

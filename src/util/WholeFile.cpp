@@ -144,55 +144,71 @@ void SyncFileSystem(const QString& folder, const QString& shownPath) {
   if (synced != 0) Fail(shownPath, error);
 }
 
+TFilesWhole::TFilesWhole(const QString& folder, unsigned mode,
+                         std::function<void(qsizetype index, const QString& path)> placed, bool sync)
+    : mPrefix(QFileInfo(folder).absoluteFilePath()), mMode(mode), mSync(sync), mPlaced(std::move(placed)) {
+  if (!mPrefix.endsWith(QLatin1Char('/'))) mPrefix += QLatin1Char('/');
+}
+
+TFilesWhole::~TFilesWhole() {
+  // Files written and never put in place are not left behind.
+  for (const QByteArray& temporary : mTemporaries) ::unlinkat(mDir, temporary.constData(), 0);
+  if (mDir >= 0) ::close(mDir);
+}
+
+void TFilesWhole::Write(const QString& name, const QByteArray& bytes) {
+  const QString path = mPrefix + name;
+  if (name.isEmpty() || name.contains(QLatin1Char('/'))) Fail(path, EISDIR);
+  // The folder is opened for the first file, so that its error names it.
+  if (mDir < 0) mDir = OpenFolder(mPrefix, path);
+  mTemporaries << WriteTemporary(mDir, QFile::encodeName(name), bytes, path, mMode, TSync::Started);
+  mNames << name;
+}
+
+void TFilesWhole::Place() {
+  const QList<QByteArray> written = std::exchange(mTemporaries, {});
+  const QStringList names = std::exchange(mNames, {});
+  if (written.isEmpty()) return;
+  auto drop = [&](qsizetype from) {
+    for (qsizetype j = from; j < written.size(); ++j) ::unlinkat(mDir, written[j].constData(), 0);
+  };
+  if (mSync && ::syncfs(mDir) != 0) {
+    const int error = errno;
+    drop(0);
+    Fail(mPrefix + names[0], error);
+  }
+  qsizetype renamed = 0;
+  int error = 0;
+  for (; renamed < written.size(); ++renamed)
+    if (::renameat(mDir, written[renamed].constData(), mDir, QFile::encodeName(names[renamed]).constData()) != 0) {
+      error = errno;
+      drop(renamed);
+      break;
+    }
+  if (mSync) ::fsync(mDir);
+  if (mPlaced)
+    for (qsizetype i = 0; i < renamed; ++i) mPlaced(mPlacedCount + i, mPrefix + names[i]);
+  mPlacedCount += renamed;
+  if (error) Fail(mPrefix + names[renamed], error);
+}
+
+void TFilesWhole::PlaceAfterError() noexcept {
+  try {
+    Place();
+  } catch (...) {
+  }
+}
+
 void WriteFilesWhole(const QString& folder, const QList<std::pair<QString, QByteArray>>& files, unsigned mode,
                      const std::function<void(qsizetype index, const QString& path)>& placed, bool sync) {
-  if (files.isEmpty()) return;
-  QString prefix = QFileInfo(folder).absoluteFilePath();
-  if (!prefix.endsWith(QLatin1Char('/'))) prefix += QLatin1Char('/');
-  const int dir = OpenFolder(prefix, prefix + files.front().first);
-  QList<QByteArray> temporaries;
-  // Puts the files written so far in place: their bytes synced at once, then
-  // each renamed to its name, then the names synced with the folder.
-  auto place = [&] {
-    const QList<QByteArray> written = std::exchange(temporaries, {});
-    if (written.isEmpty()) return;
-    auto drop = [&](qsizetype from) {
-      for (qsizetype j = from; j < written.size(); ++j) ::unlinkat(dir, written[j].constData(), 0);
-    };
-    if (sync && ::syncfs(dir) != 0) {
-      const int error = errno;
-      drop(0);
-      Fail(prefix + files[0].first, error);
-    }
-    qsizetype renamed = 0;
-    int error = 0;
-    for (; renamed < written.size(); ++renamed)
-      if (::renameat(dir, written[renamed].constData(), dir, QFile::encodeName(files[renamed].first).constData()) != 0) {
-        error = errno;
-        drop(renamed);
-        break;
-      }
-    if (sync) ::fsync(dir);
-    if (placed)
-      for (qsizetype i = 0; i < renamed; ++i) placed(i, prefix + files[i].first);
-    if (error) Fail(prefix + files[renamed].first, error);
-  };
+  TFilesWhole whole(folder, mode, placed, sync);
   try {
-    for (const auto& [name, bytes] : files) {
-      if (name.isEmpty() || name.contains(QLatin1Char('/'))) Fail(prefix + name, EISDIR);
-      temporaries << WriteTemporary(dir, QFile::encodeName(name), bytes, prefix + name, mode, TSync::Started);
-    }
-    place();
+    for (const auto& [name, bytes] : files) whole.Write(name, bytes);
   } catch (...) {
-    // The files before the one that failed are put in place all the same.
-    try {
-      place();
-    } catch (...) {
-    }
-    ::close(dir);
+    whole.PlaceAfterError();
     throw;
   }
-  ::close(dir);
+  whole.Place();
 }
 
 }  // namespace quelvo

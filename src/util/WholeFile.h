@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -34,6 +35,35 @@ void WriteFileWhole(const QString& path, const QByteArray& bytes, unsigned mode 
 // them itself before they count as written (SyncFileSystem).
 void WriteFilesWhole(const QString& folder, const QList<std::pair<QString, QByteArray>>& files, unsigned mode,
                      const std::function<void(qsizetype index, const QString& path)>& placed, bool sync = true);
+
+// The same for files made one at a time: each is written as it comes (and
+// its bytes may go once Write returns), and Place puts every file written
+// since the last Place in place together. After an error of Write, the
+// files before it are put in place by PlaceAfterError. Files written and not
+// put in place are removed when the writer goes.
+class TFilesWhole {
+ public:
+  TFilesWhole(const QString& folder, unsigned mode, std::function<void(qsizetype index, const QString& path)> placed,
+              bool sync = true);
+  ~TFilesWhole();
+  TFilesWhole(const TFilesWhole&) = delete;
+  TFilesWhole& operator=(const TFilesWhole&) = delete;
+
+  void Write(const QString& name, const QByteArray& bytes);
+  void Place();
+  // Place, its own errors left out: for an error already being raised.
+  void PlaceAfterError() noexcept;
+
+ private:
+  QString mPrefix;  // the folder, ending in "/"
+  unsigned mMode;
+  bool mSync;
+  std::function<void(qsizetype index, const QString& path)> mPlaced;
+  int mDir = -1;
+  QList<QByteArray> mTemporaries;  // written, not yet in place
+  QStringList mNames;              // their names
+  qsizetype mPlacedCount = 0;      // files put in place before them
+};
 
 // Syncs to the disk every file of the file system that holds folder (its
 // bytes and names), as the files written unsynced into it need before they

@@ -107,6 +107,13 @@ TEST(PdfParts, EachPartIsAWholeFileOfItsOwnPages) {
     EXPECT_TRUE(file.contains("/OutputIntents")) << "the colour profile PDF/A asks for";
   }
   EXPECT_EQ(ids.size(), 3u) << "each file has an identifier of its own";
+  // Given one at a time, in the parts' order, the same files.
+  QList<qsizetype> order;
+  ASSERT_TRUE(CopyParts(batch, parts, nullptr, [&](qsizetype i, QByteArray file) {
+    order << i;
+    EXPECT_EQ(file, (*files)[i]);
+  }));
+  EXPECT_EQ(order, QList<qsizetype>({0, 1, 2}));
 }
 
 // The batch written again by qpdf, in a form of its own: with object streams.
@@ -168,7 +175,9 @@ TEST(PdfParts, AStandInNotFoundFailsTheBatch) {
   EXPECT_EQ(SplitPdfBatch(batch, parts, pictures).size(), 1);
   const QImage decoded = quelvo::richtext::DecodedPicture(jpeg, "jpeg");
   ASSERT_NE(pictures.Drawn(decoded).cacheKey(), decoded.cacheKey());  // it has a stand-in now
-  EXPECT_THROW(SplitPdfBatch(batch, parts, pictures), ReportError);
+  int given = 0;
+  EXPECT_THROW(SplitPdfBatch(batch, parts, pictures, [&](qsizetype, QByteArray) { ++given; }), ReportError);
+  EXPECT_EQ(given, 0) << "the batch fails before any file is given";
 }
 
 TEST(PdfParts, OtherFormsAndForeignPagesAreLeftToTheCaller) {
@@ -203,8 +212,13 @@ TEST(PdfParts, OtherFormsAndForeignPagesAreLeftToTheCaller) {
   EXPECT_TRUE(CopiedParts(rewritten(false, false), parts).has_value()) << "qpdf's plain form is Qt's";
   EXPECT_FALSE(CopiedParts(rewritten(true, false), parts).has_value());
   EXPECT_FALSE(CopiedParts(rewritten(false, true), parts).has_value());
-  // Parts past the batch's pages, and files cut short anywhere.
+  // Parts past the batch's pages, and files cut short anywhere. A batch is
+  // copied whole or not at all: a sound part before one refused is not given.
   EXPECT_FALSE(CopiedParts(batch, {TPdfPart{1, 2, parts[1].info}}).has_value());
+  int given = 0;
+  EXPECT_FALSE(CopyParts(batch, {parts[0], TPdfPart{1, 2, parts[1].info}}, nullptr,
+                         [&](qsizetype, QByteArray) { ++given; }));
+  EXPECT_EQ(given, 0);
   for (qsizetype cut = 0; cut < batch.size() - 32; cut += 997)
     EXPECT_FALSE(CopiedParts(batch.left(cut), parts).has_value()) << "cut at " << cut;
 }

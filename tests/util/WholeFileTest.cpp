@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <functional>
 #include <QFile>
 
@@ -82,6 +84,38 @@ TEST(WholeFile, FilesWrittenTogetherOnAFullDiskPlaceThoseBeforeTheFailure) {
     EXPECT_EQ(Entries(fs.Path()), QStringList({".relleno", "a.pdf", "b.pdf", "c.pdf"}));
     EXPECT_EQ(QFile::permissions(fs.Path() + "/a.pdf") & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
   }
+}
+
+// Files made one at a time: each Place puts the files written since the
+// last one in place, numbered on from those before; files written and never
+// placed leave nothing behind and the old file as it was.
+TEST(WholeFile, FilesWrittenOneAtATimeArePlacedTogetherOrNotAtAll) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  WriteFileWhole(dir.path() + "/c.pdf", "c anterior");
+  QStringList placed;
+  {
+    TFilesWhole files(dir.path(), 0600, [&](qsizetype i, const QString& path) {
+      placed << QString::number(i) + ":" + QFileInfo(path).fileName();
+    });
+    files.Write("a.pdf", "a");
+    files.Write("b.pdf", "b");
+    EXPECT_EQ(Entries(dir.path()).size(), 3) << "written, not yet in place";
+    files.Place();
+    files.Write("c.pdf", "c nuevo");
+    files.Place();
+    files.Write("d.pdf", "d");  // never placed
+    EXPECT_THROW(files.Write("e/f.pdf", "x"), EFileError);
+  }
+  EXPECT_EQ(placed, QStringList({"0:a.pdf", "1:b.pdf", "2:c.pdf"}));
+  EXPECT_EQ(Entries(dir.path()), QStringList({"a.pdf", "b.pdf", "c.pdf"}));
+  EXPECT_EQ(ReadFileBytes(dir.path() + "/c.pdf"), QByteArray("c nuevo"));
+  {
+    TFilesWhole files(dir.path(), 0600, nullptr);
+    files.Write("c.pdf", "c sin poner");
+  }
+  EXPECT_EQ(ReadFileBytes(dir.path() + "/c.pdf"), QByteArray("c nuevo"));
+  EXPECT_EQ(Entries(dir.path()).size(), 3);
 }
 
 TEST(WholeFile, AReadOnlyFolderRaisesAndKeepsTheOldFile) {
