@@ -12,8 +12,8 @@
 #
 # JOBS defaults to the number of cores, CONTRACTS to 1,000. A nmrpcon
 # without --jobs is measured in one process only. ROUNDS (5) pairs of
-# measures with every core, ROUNDS_ONE (1) with one process; the median of
-# the pairs' ratios is the figure.
+# measures with every core, ROUNDS_ONE (1; 0 leaves it out) with one process;
+# the median of the pairs' ratios is the figure.
 set -euo pipefail
 
 build=${1:-build}
@@ -132,4 +132,5 @@ if [ "$parallel" -eq 1 ]; then
 fi
 # One worker: --jobs 1 (a nmrpcon with --jobs uses every core without it).
 # LibreOffice takes about a minute for the whole company alone: one round.
-paired "Con un proceso (nmrpcon --jobs 1, un LibreOffice)" "$parallel" 1 "${ROUNDS_ONE:-1}"
+[ "${ROUNDS_ONE:-1}" -gt 0 ] && paired "Con un proceso (nmrpcon --jobs 1, un LibreOffice)" "$parallel" 1 "${ROUNDS_ONE:-1}"
+exit 0

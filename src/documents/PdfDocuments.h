@@ -23,9 +23,8 @@ struct TContratoLote {
 
 // At most this many consecutive contracts are laid out through one PDF writer
 // by GenerarPdfsContratos. Each batch embeds its fonts and encodes its
-// pictures once, which costs about as much as laying out and writing six whole
-// contracts; a batch's contracts are held in memory until it is written (a
-// 10,000-contract run in 15 workers peaks near 430 MB).
+// pictures once; a batch's PDF is held in memory until it is split, its files
+// one at a time (a 10,000-contract run in 15 workers peaks near 400 MB).
 inline constexpr int kPdfPorLote = 64;
 
 // The stored settings of the PDF exporter frxPDFExport1 that this engine
