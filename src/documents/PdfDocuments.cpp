@@ -160,7 +160,9 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
     TFilesWhole files(
         QFileInfo(contratosLote.front().second).absolutePath(), 0600,
         [&](qsizetype j, const QString&) { written(contratosLote[j].first, contratosLote[j].second); }, sincronizar);
-    auto noUnoPorContrato = [] { return report::ReportError(QStringLiteral("El lote PDF no dio un archivo por contrato.")); };
+    auto noUnoPorContrato = [] {
+      return report::ReportError(QStringLiteral("El lote PDF no dio un archivo por contrato."));
+    };
     qsizetype given = 0;
     try {
       lote.Finish([&](qsizetype j, QByteArray file) {

@@ -538,9 +538,8 @@ bool CopyParts(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPi
   for (const TPdfPart& part : parts) {
     if (part.firstPage < 0 || part.pageCount <= 0 || size_t(part.firstPage + part.pageCount) > all.size())
       return false;
-    std::optional<TPartObjects> reached =
-        PartObjects(source, pageTree, std::vector<int>(all.begin() + part.firstPage, all.begin() + part.firstPage + part.pageCount),
-                    intents, procedures);
+    std::vector<int> pages(all.begin() + part.firstPage, all.begin() + part.firstPage + part.pageCount);
+    std::optional<TPartObjects> reached = PartObjects(source, pageTree, std::move(pages), intents, procedures);
     if (!reached) return false;
     objects.push_back(std::move(*reached));
   }
