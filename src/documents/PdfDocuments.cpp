@@ -165,10 +165,10 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
     };
     qsizetype given = 0;
     try {
-      lote.Finish([&](qsizetype j, QByteArray file) {
-        if (j != given || j >= contratosLote.size()) throw noUnoPorContrato();
-        files.Write(QFileInfo(contratosLote[j].second).fileName(), file);
-        ++given;
+      // The files come in the contracts' order.
+      lote.Finish([&](qsizetype, QByteArray file) {
+        if (given >= contratosLote.size()) throw noUnoPorContrato();
+        files.Write(QFileInfo(contratosLote[given++].second).fileName(), file);
       });
     } catch (...) {
       // The files written before the error are put in place all the same.

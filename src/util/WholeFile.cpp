@@ -152,7 +152,7 @@ TFilesWhole::TFilesWhole(const QString& folder, unsigned mode,
 
 TFilesWhole::~TFilesWhole() {
   // Files written and never put in place are not left behind.
-  for (const QByteArray& temporary : mTemporaries) ::unlinkat(mDir, temporary.constData(), 0);
+  for (const TWritten& file : mWritten) ::unlinkat(mDir, file.temporary.constData(), 0);
   if (mDir >= 0) ::close(mDir);
 }
 
@@ -161,35 +161,34 @@ void TFilesWhole::Write(const QString& name, const QByteArray& bytes) {
   if (name.isEmpty() || name.contains(QLatin1Char('/'))) Fail(path, EISDIR);
   // The folder is opened for the first file, so that its error names it.
   if (mDir < 0) mDir = OpenFolder(mPrefix, path);
-  mTemporaries << WriteTemporary(mDir, QFile::encodeName(name), bytes, path, mMode, TSync::Started);
-  mNames << name;
+  mWritten.append({WriteTemporary(mDir, QFile::encodeName(name), bytes, path, mMode, TSync::Started), name});
 }
 
 void TFilesWhole::Place() {
-  const QList<QByteArray> written = std::exchange(mTemporaries, {});
-  const QStringList names = std::exchange(mNames, {});
+  const QList<TWritten> written = std::exchange(mWritten, {});
   if (written.isEmpty()) return;
   auto drop = [&](qsizetype from) {
-    for (qsizetype j = from; j < written.size(); ++j) ::unlinkat(mDir, written[j].constData(), 0);
+    for (qsizetype j = from; j < written.size(); ++j) ::unlinkat(mDir, written[j].temporary.constData(), 0);
   };
   if (mSync && ::syncfs(mDir) != 0) {
     const int error = errno;
     drop(0);
-    Fail(mPrefix + names[0], error);
+    Fail(mPrefix + written[0].name, error);
   }
   qsizetype renamed = 0;
   int error = 0;
   for (; renamed < written.size(); ++renamed)
-    if (::renameat(mDir, written[renamed].constData(), mDir, QFile::encodeName(names[renamed]).constData()) != 0) {
+    if (::renameat(mDir, written[renamed].temporary.constData(), mDir,
+                   QFile::encodeName(written[renamed].name).constData()) != 0) {
       error = errno;
       drop(renamed);
       break;
     }
   if (mSync) ::fsync(mDir);
   if (mPlaced)
-    for (qsizetype i = 0; i < renamed; ++i) mPlaced(mPlacedCount + i, mPrefix + names[i]);
+    for (qsizetype i = 0; i < renamed; ++i) mPlaced(mPlacedCount + i, mPrefix + written[i].name);
   mPlacedCount += renamed;
-  if (error) Fail(mPrefix + names[renamed], error);
+  if (error) Fail(mPrefix + written[renamed].name, error);
 }
 
 void TFilesWhole::PlaceAfterError() noexcept {

@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -60,9 +59,13 @@ class TFilesWhole {
   bool mSync;
   std::function<void(qsizetype index, const QString& path)> mPlaced;
   int mDir = -1;
-  QList<QByteArray> mTemporaries;  // written, not yet in place
-  QStringList mNames;              // their names
-  qsizetype mPlacedCount = 0;      // files put in place before them
+  // A file written and not yet in place: its temporary name, and its own.
+  struct TWritten {
+    QByteArray temporary;
+    QString name;
+  };
+  QList<TWritten> mWritten;
+  qsizetype mPlacedCount = 0;  // files put in place before them
 };
 
 // Syncs to the disk every file of the file system that holds folder (its
