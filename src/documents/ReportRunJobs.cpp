@@ -24,6 +24,7 @@
 #include "host/DCOMConnection.h"
 #include "report/FontMatches.h"
 #include "report/KeptShapes.h"
+#include "report/LockWaits.h"
 #include "report/Report.h"
 #include "util/Errors.h"
 #include "util/FreedMemory.h"
@@ -224,6 +225,8 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
 
   // The workers make the same fonts: fontconfig works each one out once.
   const report::TSharedFontMatches fontMatches;
+  // ... and take Qt's font locks from one another without sleeping on them.
+  const report::TBriefLockWaits lockWaits;
   // Each document frees what the next one takes again.
   const TKeepFreedMemory keepFreed;
   std::vector<std::thread> threads;
