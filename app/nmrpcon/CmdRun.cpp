@@ -51,9 +51,6 @@ using namespace quelvo::documents;
 
 [[noreturn]] void Usage(const QString& message) { throw nmrpcon::UsageError(message.toStdString()); }
 
-// The memory a worker of a parallel --pdf run takes for its first documents.
-constexpr std::size_t kMemoriaPorTrabajo = std::size_t(10) << 20;
-
 // The options of a run; --contract and --employee may be repeated.
 struct TRunOptions {
   QHash<QString, QString> single;
@@ -366,10 +363,6 @@ int RunRun(const QStringList& raw) {
   }
 
   int written = 0;
-  // A parallel --pdf run's workers find their memory in huge pages: about
-  // what each takes for its first documents.
-  std::optional<THugePageMemory> hugePages;
-  if (has("pdf") && jobs > 1) hugePages.emplace(std::size_t(qMin(jobs, QThread::idealThreadCount())) * kMemoriaPorTrabajo);
   {
     TDtmNmRpcon dm;
     const QString statement = SentenciaContratos(inputs.company, o.contracts, employees);

@@ -1,12 +1,9 @@
 #include "util/FreedMemory.h"
 
 #include <dlfcn.h>
-#include <sys/mman.h>
 
 #include <gperftools/malloc_extension.h>
 
-#include <cstdint>
-#include <cstdlib>
 #include <mutex>
 
 namespace quelvo {
@@ -50,19 +47,6 @@ QUELVO_TCMALLOC_CALLS TKeepFreedMemory::~TKeepFreedMemory() {
   if (!tcmalloc) return;
   const std::lock_guard<std::mutex> lock(gMutex);
   if (--gScopes == 0) tcmalloc->SetMemoryReleaseRate(gRate);
-}
-
-THugePageMemory::THugePageMemory(std::size_t bytes) {
-  if (!Tcmalloc() || bytes == 0) return;
-  char* memory = static_cast<char*>(std::malloc(bytes));
-  if (!memory) return;
-  // The whole 2 MB pages inside the block; only a request, which a system
-  // without transparent huge pages refuses.
-  constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
-  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(memory) + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(memory) + bytes) & ~(kHugePage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  std::free(memory);
 }
 
 }  // namespace quelvo

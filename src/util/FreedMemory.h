@@ -11,8 +11,6 @@
 // only memory freed and not yet taken again is kept. A program without
 // tcmalloc (the sanitizer builds, a host that loads the module) is left as
 // it is.
-#include <cstddef>
-
 namespace quelvo {
 
 class TKeepFreedMemory {
@@ -21,26 +19,6 @@ class TKeepFreedMemory {
   ~TKeepFreedMemory();
   TKeepFreedMemory(const TKeepFreedMemory&) = delete;
   TKeepFreedMemory& operator=(const TKeepFreedMemory&) = delete;
-};
-
-// Memory made ready for a parallel run: bytes of tcmalloc's memory, left
-// free for the run's allocations, backed by huge pages (2 MB) where the
-// system gives them on request. The workers' first documents took their
-// memory from the system page fault after page fault, behind the same
-// page-table locks, a large part of what made each worker's first document
-// slower than the next ones; they now take it a huge page at a time, the
-// processor misses its cache of pages less, and the program's end, which
-// gives every page back to the system, is quicker. The memory is not
-// touched here: the system fills each huge page on its first use. While a
-// THugePageMemory lives, freed memory is also kept (as by TKeepFreedMemory),
-// so the memory stays for the run. Without tcmalloc nothing is done (freed,
-// the memory would go back to the system).
-class THugePageMemory {
- public:
-  explicit THugePageMemory(std::size_t bytes);
-
- private:
-  TKeepFreedMemory mKeep;
 };
 
 }  // namespace quelvo

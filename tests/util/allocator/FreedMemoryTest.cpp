@@ -1,6 +1,5 @@
 // While a run keeps freed memory, tcmalloc gives none back; afterwards it
-// gives it back at the rate it had. Memory made ready for a run in huge
-// pages is left free in tcmalloc for the run's allocations.
+// gives it back at the rate it had.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@
 #include "util/FreedMemory.h"
 
 using quelvo::TKeepFreedMemory;
-using quelvo::THugePageMemory;
 
 namespace {
 
@@ -24,11 +22,6 @@ MallocExtension* Tcmalloc() {
 // call needs tcmalloc's type information (a sanitizer build has no tcmalloc).
 __attribute__((no_sanitize("vptr"))) double Rate(MallocExtension* tcmalloc) {
   return tcmalloc->GetMemoryReleaseRate();
-}
-__attribute__((no_sanitize("vptr"))) size_t FreePageHeapBytes(MallocExtension* tcmalloc) {
-  size_t bytes = 0;
-  tcmalloc->GetNumericProperty("tcmalloc.pageheap_free_bytes", &bytes);
-  return bytes;
 }
 __attribute__((no_sanitize("vptr"))) void SetRate(MallocExtension* tcmalloc, double rate) {
   tcmalloc->SetMemoryReleaseRate(rate);
@@ -56,30 +49,5 @@ TEST(FreedMemory, KeptWhileAnyScopeLivesInAnyThreadThenGivenBackAsBefore) {
   SetRate(tcmalloc, 1.0);
 }
 
-TEST(FreedMemory, HugePageMemoryIsLeftFreeForTheRunAndKeptOnlyWhileItLives) {
-  MallocExtension* tcmalloc = Tcmalloc();
-  constexpr size_t kBytes = size_t(48) << 20;
-  if (!tcmalloc) {
-    const THugePageMemory ready(kBytes);
-    SUCCEED();
-    return;
-  }
-  SetRate(tcmalloc, 2.5);
-  {
-    // The run's own scope outlives the memory's, as a run's does.
-    const TKeepFreedMemory run;
-    {
-      const THugePageMemory ready(kBytes);
-      EXPECT_EQ(Rate(tcmalloc), 0.0);
-    }
-    EXPECT_GE(FreePageHeapBytes(tcmalloc), kBytes);
-    // That memory is what the next allocations take.
-    void* taken = malloc(kBytes / 2);
-    EXPECT_GE(FreePageHeapBytes(tcmalloc), kBytes / 2 - (size_t(1) << 20));
-    free(taken);
-  }
-  EXPECT_EQ(Rate(tcmalloc), 2.5);
-  SetRate(tcmalloc, 1.0);
-}
 
 }  // namespace
