@@ -39,7 +39,6 @@
 #include "server/MailJournal.h"
 #include "server/MailOutbox.h"
 #include "util/DateTime.h"
-#include "util/FreedMemory.h"
 #include "util/Masks.h"
 #include "util/Paths.h"
 #include "util/WholeFile.h"
