@@ -18,6 +18,15 @@ std::atomic<long> gTakenWaiting{0};
 
 bool Active() { return gScopes.load(std::memory_order_acquire) > 0; }
 
+// Takes a plain lock if it is free, as Qt's inline code does, without the
+// thread sanitizer's notes on the lock that Qt's inline functions make: the
+// lock is let go by Qt's own functions, which make none.
+bool TakeIfFree(QBasicMutex& mutex) {
+  static_assert(sizeof(QBasicMutex) == sizeof(QBasicAtomicPointer<QMutexPrivate>));
+  auto& state = reinterpret_cast<QBasicAtomicPointer<QMutexPrivate>&>(mutex);
+  return state.testAndSetAcquire(nullptr, reinterpret_cast<QMutexPrivate*>(quintptr(1)));
+}
+
 // Tries to take a lock by take, again and again, for at most the longest
 // wait; true once taken.
 template <typename Take>
@@ -50,7 +59,7 @@ bool QRecursiveMutex::tryLock(int timeout) QT_MUTEX_LOCK_NOEXCEPT {
   static const TTryLock real = quelvo::report::NextFunction<TTryLock>("Qt", "_ZN15QRecursiveMutex7tryLockEi");
   if (timeout < 0 && Active()) {
     const Qt::HANDLE self = QThread::currentThreadId();
-    if (owner.loadRelaxed() != self && TakeWaitingBriefly([this] { return mutex.tryLock(); })) {
+    if (owner.loadRelaxed() != self && TakeWaitingBriefly([this] { return TakeIfFree(mutex); })) {
       owner.storeRelaxed(self);
       return true;
     }
@@ -62,7 +71,7 @@ bool QRecursiveMutex::tryLock(int timeout) QT_MUTEX_LOCK_NOEXCEPT {
 void QBasicMutex::lockInternal() QT_MUTEX_LOCK_NOEXCEPT {
   using TLockInternal = void (*)(QBasicMutex*);
   static const TLockInternal real = quelvo::report::NextFunction<TLockInternal>("Qt", "_ZN11QBasicMutex12lockInternalEv");
-  if (Active() && TakeWaitingBriefly([this] { return fastTryLock(); })) return;
+  if (Active() && TakeWaitingBriefly([this] { return TakeIfFree(*this); })) return;
   real(this);
 }
 

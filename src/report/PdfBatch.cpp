@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -97,6 +98,10 @@ void TPdfBatch::Add(const TPreparedReport& report, const TPdfExportOptions& opti
   bool onOpenPage = false;
   if (!mState) {
     auto state = std::make_unique<TState>();
+    // Room for a file as large as the largest before and a quarter more: a
+    // file grown a piece at a time was copied whole at each growth, into
+    // memory the system filled anew. Room never written takes no memory.
+    if (mLargestFile > 0) state->bytes.reserve(mLargestFile + mLargestFile / 4);
     state->buffer.open(QIODevice::WriteOnly);
     QPdfWriter& writer = state->writer.emplace(&state->buffer);
     writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
@@ -126,6 +131,7 @@ void TPdfBatch::Finish(const TPartFileSink& each) {
     const TFastFontEmbedding fonts;
     if (!state->painter.end()) throw ReportError(QStringLiteral("No se pudo terminar el documento PDF."));
   }
+  mLargestFile = std::max(mLargestFile, state->bytes.size());
   if (state->parts.isEmpty()) return;
   SplitPdfBatch(state->bytes, state->parts, state->pictures, each);
 }

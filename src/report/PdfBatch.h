@@ -46,6 +46,7 @@ class TPdfBatch {
  private:
   struct TState;
   std::unique_ptr<TState> mState;
+  qsizetype mLargestFile = 0;  // the largest batch file written so far
 };
 
 // Gives each the file of each part of the batch file pdf, in the parts'

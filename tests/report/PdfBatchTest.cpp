@@ -112,6 +112,17 @@ TEST(PdfBatch, EachDocumentOfABatchIsTheDocumentExportedAlone) {
   EXPECT_FALSE(certificate.contains(" image ")) << certificate.toStdString();
   EXPECT_LT(files[1].size(), 60 * 1024) << "the certificate holds no picture";
   EXPECT_GT(files[2].size() - files[0].size(), 20 * 1024) << "the signature is the letter's only";
+
+  // The batch begins anew, in room made for a file as large as the last:
+  // the same documents give the same files.
+  for (const TPreparedReport& d : documents) batch.Add(d, options);
+  const QList<QByteArray> again = batch.Finish();
+  ASSERT_EQ(again.size(), files.size());
+  for (qsizetype i = 0; i < again.size(); ++i) {
+    EXPECT_EQ(again[i].size(), files[i].size());
+    EXPECT_EQ(PdfFacts(Written(folder, QStringLiteral("otra-%1.pdf").arg(i), again[i])).toStdString(),
+              PdfFacts(QDir(folder).filePath(QStringLiteral("lote-%1.pdf").arg(i))).toStdString());
+  }
 }
 
 TEST(PdfBatch, ADocumentThatCannotBeLaidOutLeavesTheOthersWhole) {
