@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,8 +20,46 @@ using TSubstitute = FcBool (*)(FcConfig*, FcPattern*, FcMatchKind);
 using TFontMatch = FcPattern* (*)(FcConfig*, FcPattern*, FcResult*);
 using TRenderPrepare = FcPattern* (*)(FcConfig*, FcPattern*, FcPattern*);
 
+// A value of a pattern, with its object and binding; it points into the
+// pattern it was read from.
+struct TValue {
+  const char* object;
+  FcValue value;
+  FcValueBinding binding;
+};
+
+// A pattern's values in its own order (objects are kept sorted, and each
+// object's values in order). fontconfig finds a value by its place in its
+// object's list from the list's start, so a pattern of many families, as a
+// substitution leaves it, takes long to read: a kept pattern is read once.
+std::vector<TValue> ValuesOf(const FcPattern* p) {
+  std::vector<TValue> values;
+  FcPatternIter it;
+  FcPatternIterStart(p, &it);
+  if (!FcPatternIterIsValid(p, &it)) return values;
+  do {
+    const char* object = FcPatternIterGetObject(p, &it);
+    const int n = FcPatternIterValueCount(p, &it);
+    for (int i = 0; i < n; ++i) {
+      TValue v{object, {}, FcValueBindingStrong};
+      FcPatternIterGetValue(p, &it, i, &v.value, &v.binding);
+      values.push_back(v);
+    }
+  } while (FcPatternIterNext(p, &it));
+  return values;
+}
+
+// The bindings of a pattern's values, in that order, which FcPatternEqual
+// does not compare.
+std::vector<FcValueBinding> Bindings(const FcPattern* p) {
+  std::vector<FcValueBinding> bindings;
+  for (const TValue& v : ValuesOf(p)) bindings.push_back(v.binding);
+  return bindings;
+}
+
 // One question and its answer. The question's patterns are copies taken
-// before fontconfig saw them; the answer is a copy of what it gave.
+// before fontconfig saw them, with their bindings; the answer is a copy of
+// what it gave, with its values when it is a substitution's.
 struct TAnswer {
   FcConfig* config = nullptr;
   int kind = 0;
@@ -27,6 +67,15 @@ struct TAnswer {
   FcPattern* font = nullptr;    // FcFontRenderPrepare's font
   FcPattern* answer = nullptr;  // none: fontconfig found none
   FcResult result = FcResultMatch;
+  std::vector<FcValueBinding> patternBindings;
+  std::vector<FcValueBinding> fontBindings;
+  std::vector<TValue> values;  // the answer's, read once
+
+  TAnswer(FcConfig* c, int k, FcPattern* p, FcPattern* f, FcPattern* a, FcResult r)
+      : config(c), kind(k), pattern(p), font(f), answer(a), result(r) {
+    if (p) patternBindings = Bindings(p);
+    if (f) fontBindings = Bindings(f);
+  }
 };
 
 void Destroy(FcPattern* p) {
@@ -41,34 +90,21 @@ void Release(const TAnswer& a) {
   Destroy(a.answer);
 }
 
-// The bindings of a pattern's values, in its own order (objects are kept
-// sorted), which FcPatternEqual does not compare.
-std::vector<FcValueBinding> Bindings(const FcPattern* p) {
-  std::vector<FcValueBinding> bindings;
-  FcPatternIter it;
-  FcPatternIterStart(p, &it);
-  if (!FcPatternIterIsValid(p, &it)) return bindings;
-  do {
-    const int n = FcPatternIterValueCount(p, &it);
-    for (int i = 0; i < n; ++i) {
-      FcValue value;
-      FcValueBinding binding = FcValueBindingStrong;
-      FcPatternIterGetValue(p, &it, i, &value, &binding);
-      bindings.push_back(binding);
-    }
-  } while (FcPatternIterNext(p, &it));
-  return bindings;
+// Whether a kept question's pattern is the one asked, value for value and
+// binding for binding; the asked pattern's bindings are read when first
+// needed, once for all the kept questions it is compared with.
+bool Same(const FcPattern* kept, const std::vector<FcValueBinding>& keptBindings, const FcPattern* asked,
+          std::optional<std::vector<FcValueBinding>>& askedBindings) {
+  if (!kept || !asked) return kept == asked;
+  if (!FcPatternEqual(kept, asked)) return false;
+  if (!askedBindings) askedBindings = Bindings(asked);
+  return *askedBindings == keptBindings;
 }
 
-bool Same(const FcPattern* a, const FcPattern* b) {
-  if (!a || !b) return a == b;
-  return FcPatternEqual(a, b) && Bindings(a) == Bindings(b);
-}
-
-// Makes p hold from's values, with their bindings. fontconfig settles a
-// "same" binding into the binding of the value beside it as it adds a value,
-// so a pattern only holds strong and weak values.
-void Assign(FcPattern* p, const FcPattern* from) {
+// Makes p hold the values, with their bindings. fontconfig settles a "same"
+// binding into the binding of the value beside it as it adds a value, so a
+// pattern only holds strong and weak values.
+void Assign(FcPattern* p, const std::vector<TValue>& values) {
   std::vector<std::string> objects;
   FcPatternIter it;
   FcPatternIterStart(p, &it);
@@ -77,19 +113,10 @@ void Assign(FcPattern* p, const FcPattern* from) {
     while (FcPatternIterNext(p, &it));
   }
   for (const std::string& object : objects) FcPatternDel(p, object.c_str());
-  FcPatternIterStart(from, &it);
-  if (!FcPatternIterIsValid(from, &it)) return;
-  do {
-    const char* object = FcPatternIterGetObject(from, &it);
-    const int n = FcPatternIterValueCount(from, &it);
-    for (int i = 0; i < n; ++i) {
-      FcValue value;
-      FcValueBinding binding = FcValueBindingStrong;
-      FcPatternIterGetValue(from, &it, i, &value, &binding);
-      if (binding == FcValueBindingWeak) FcPatternAddWeak(p, object, value, FcTrue);
-      else FcPatternAdd(p, object, value, FcTrue);
-    }
-  } while (FcPatternIterNext(from, &it));
+  for (const TValue& v : values) {
+    if (v.binding == FcValueBindingWeak) FcPatternAddWeak(p, v.object, v.value, FcTrue);
+    else FcPatternAdd(p, v.object, v.value, FcTrue);
+  }
 }
 
 enum TQuestion { kSubstitute, kFontMatch, kRenderPrepare };
@@ -125,10 +152,13 @@ FcChar32 HashOf(const FcPattern* pattern, const FcPattern* font, int kind) {
 // The kept answer to the question, if there is one; called with the mutex held.
 const TAnswer* Find(TKept& kept, TQuestion question, FcChar32 hash, FcConfig* config, int kind,
                     const FcPattern* pattern, const FcPattern* font) {
+  std::optional<std::vector<FcValueBinding>> patternBindings, fontBindings;
   const auto [first, last] = kept.answers[question].equal_range(hash);
   for (auto it = first; it != last; ++it) {
     const TAnswer& a = it->second;
-    if (a.config == config && a.kind == kind && Same(a.pattern, pattern) && Same(a.font, font)) return &a;
+    if (a.config == config && a.kind == kind && Same(a.pattern, a.patternBindings, pattern, patternBindings) &&
+        Same(a.font, a.fontBindings, font, fontBindings))
+      return &a;
   }
   return nullptr;
 }
@@ -139,7 +169,7 @@ void Keep(TKept& kept, TQuestion question, FcChar32 hash, TAnswer answer) {
     Release(answer);
     return;
   }
-  kept.answers[question].emplace(hash, answer);
+  kept.answers[question].emplace(hash, std::move(answer));
 }
 
 }  // namespace
@@ -153,7 +183,7 @@ extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMat
   {
     std::lock_guard<std::mutex> lock(kept.mutex);
     if (const TAnswer* a = Find(kept, kSubstitute, hash, c, kind, pattern, nullptr)) {
-      Assign(pattern, a->answer);
+      Assign(pattern, a->values);
       ++kept.answered;
       return FcTrue;
     }
@@ -164,7 +194,9 @@ extern "C" FcBool FcConfigSubstitute(FcConfig* config, FcPattern* pattern, FcMat
     Destroy(asked);
     return done;
   }
-  Keep(kept, kSubstitute, hash, TAnswer{c, kind, asked, nullptr, FcPatternDuplicate(pattern), FcResultMatch});
+  TAnswer answer(c, kind, asked, nullptr, FcPatternDuplicate(pattern), FcResultMatch);
+  if (answer.answer) answer.values = ValuesOf(answer.answer);
+  Keep(kept, kSubstitute, hash, std::move(answer));
   return done;
 }
 
@@ -194,7 +226,7 @@ FcPattern* KeptOrAsked(TQuestion question, FcConfig* config, FcPattern* pattern,
     Destroy(askedFont);
     return answer;
   }
-  Keep(kept, question, hash, TAnswer{c, 0, asked, askedFont, Copy(answer), result ? *result : FcResultMatch});
+  Keep(kept, question, hash, TAnswer(c, 0, asked, askedFont, Copy(answer), result ? *result : FcResultMatch));
   return answer;
 }
 
