@@ -20,10 +20,10 @@ using TSubstitute = FcBool (*)(FcConfig*, FcPattern*, FcMatchKind);
 using TFontMatch = FcPattern* (*)(FcConfig*, FcPattern*, FcResult*);
 using TRenderPrepare = FcPattern* (*)(FcConfig*, FcPattern*, FcPattern*);
 
-// A value of a pattern, with its object and binding; it points into the
-// pattern it was read from.
+// A value of a pattern, with its object and binding; a string or set among
+// them points into the pattern it was read from.
 struct TValue {
-  const char* object;
+  std::string object;
   FcValue value;
   FcValueBinding binding;
 };
@@ -38,7 +38,7 @@ std::vector<TValue> ValuesOf(const FcPattern* p) {
   FcPatternIterStart(p, &it);
   if (!FcPatternIterIsValid(p, &it)) return values;
   do {
-    const char* object = FcPatternIterGetObject(p, &it);
+    const std::string object = FcPatternIterGetObject(p, &it);
     const int n = FcPatternIterValueCount(p, &it);
     for (int i = 0; i < n; ++i) {
       TValue v{object, {}, FcValueBindingStrong};
@@ -114,8 +114,8 @@ void Assign(FcPattern* p, const std::vector<TValue>& values) {
   }
   for (const std::string& object : objects) FcPatternDel(p, object.c_str());
   for (const TValue& v : values) {
-    if (v.binding == FcValueBindingWeak) FcPatternAddWeak(p, v.object, v.value, FcTrue);
-    else FcPatternAdd(p, v.object, v.value, FcTrue);
+    if (v.binding == FcValueBindingWeak) FcPatternAddWeak(p, v.object.c_str(), v.value, FcTrue);
+    else FcPatternAdd(p, v.object.c_str(), v.value, FcTrue);
   }
 }
 
