@@ -70,7 +70,7 @@ void SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TP
 QList<QByteArray> SplitPdfBatch(const QByteArray& pdf, const QList<TPdfPart>& parts, const TPdfPictures& pictures) {
   QList<QByteArray> files;
   files.reserve(parts.size());
-  SplitPdfBatch(pdf, parts, pictures, [&files](qsizetype, QByteArray file) { files << std::move(file); });
+  SplitPdfBatch(pdf, parts, pictures, FilesInto(files));
   return files;
 }
 
@@ -138,7 +138,7 @@ void TPdfBatch::Finish(const TPartFileSink& each) {
 
 QList<QByteArray> TPdfBatch::Finish() {
   QList<QByteArray> files;
-  Finish([&files](qsizetype, QByteArray file) { files << std::move(file); });
+  Finish(FilesInto(files));
   return files;
 }
 

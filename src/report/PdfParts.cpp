@@ -318,13 +318,16 @@ TStandIns StandIns(const TSource& source, const TPdfPictures* pictures) {
   return standIns;
 }
 
+// The number of a part file's first object copied from the batch, after
+// the file's own objects 1 to 4.
+constexpr int kFirstCopied = 5;
+
 // What the file of one part holds: its pages and the batch's objects they
 // reach, in the batch's order, each with its number in the file.
 struct TPartObjects {
   std::vector<int> pages;
   std::vector<int> copied;
   std::map<int, int> number;  // the batch's object, the file's
-  int next = 0;               // the file's first number not given
 };
 
 // The objects of the part of pages. Objects 1 to 4 are the file's own
@@ -363,9 +366,9 @@ std::optional<TPartObjects> PartObjects(const TSource& source, int pageTree, std
     for (const TToken& t : source.Object(n).tokens)
       if (t.kind == TToken::Name && QByteArrayView(source.Data() + t.at, t.length) == "/Page") return std::nullopt;
   }
-  int next = 5;
+  int next = kFirstCopied;
   for (int n : copied) number[n] = next++;
-  return TPartObjects{std::move(pages), std::move(copied), std::move(number), next};
+  return TPartObjects{std::move(pages), std::move(copied), std::move(number)};
 }
 
 // The file of one part, its objects as PartObjects found them, stand-ins
@@ -376,7 +379,7 @@ QByteArray PartFile(const TSource& source, int pageTree, const TPartObjects& obj
   const std::vector<int>& pages = objects.pages;
   const std::vector<int>& copied = objects.copied;
   const std::map<int, int>& number = objects.number;
-  const int next = objects.next;
+  const int next = kFirstCopied + int(copied.size());  // the file's first number not given
   const char* d = source.Data();
   // Text of the batch's [from, to) of object n with each reference renumbered.
   auto renumbered = [&](int n, size_t first, size_t last, qsizetype from, qsizetype to) {
@@ -553,9 +556,12 @@ std::optional<QList<QByteArray>> CopiedParts(const QByteArray& pdf, const QList<
                                              const TPdfPictures* pictures) {
   QList<QByteArray> files;
   files.reserve(parts.size());
-  if (!CopyParts(pdf, parts, pictures, [&files](qsizetype, QByteArray file) { files << std::move(file); }))
-    return std::nullopt;
+  if (!CopyParts(pdf, parts, pictures, FilesInto(files))) return std::nullopt;
   return files;
+}
+
+TPartFileSink FilesInto(QList<QByteArray>& files) {
+  return [&files](qsizetype, QByteArray file) { files << std::move(file); };
 }
 
 }  // namespace quelvo::report

@@ -26,6 +26,8 @@ struct TPdfPart {
 
 // Takes the file of the part at index of a batch's parts.
 using TPartFileSink = std::function<void(qsizetype index, QByteArray file)>;
+// A sink that appends each file it takes to files.
+TPartFileSink FilesInto(QList<QByteArray>& files);
 
 // Gives each the file of each part of pdf, in the parts' order, each as soon
 // as it is made; false, having given none, when pdf is not of the form Qt's
