@@ -52,6 +52,21 @@ bool RemoveEmptyFolders(const QString& folder) {
 
 }  // namespace
 
+int TamanoLote(int porLote, qint64 quedan, int workers) {
+  // A batch ends when it holds a worker's share of what is still to hand
+  // out: workers in step then take half of what is left in each round of
+  // batches, each round half as large as the one before, and the disk takes
+  // one round's files while the next is made.
+  const qint64 share = (std::max<qint64>(quedan, 0) + workers - 1) / std::max(workers, 1);
+  return int(std::min<qint64>(porLote, std::max<qint64>(kLoteMinimo, share)));
+}
+
+int TamanoPrimerLote(int porLote, int worker, int workers) {
+  if (workers <= 1) return porLote;
+  const int size = int(qint64(porLote) * (workers + worker) / (2 * workers));
+  return std::min(porLote, std::max(kLoteMinimo, size));
+}
+
 QList<TContratoLote> ContratosDeLista(TDtmNmRpcon& dm) {
   // Walking the list only to read its keys: no contract's document is built,
   // and the contracts' detail queries, which the list opens as it moves, are
@@ -125,16 +140,9 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
     const int i = cursor.fetch_add(1);
     return i < tope.load() ? i : kSinMasContratos;
   };
-  // A batch is written once it holds porLote contracts; but when what is
-  // left to hand out is less than half a batch for each worker, a worker
-  // takes its share of the rest into the batch it has (up to half as much
-  // again) instead of writing a small last batch, which would cost nearly
-  // as much as a full one.
-  auto lleno = [&](int count) {
-    if (count < porLote) return false;
-    const qint64 quedan = qint64(n) - cursor.load();
-    return quedan >= qint64(workers) * porLote / 2 || count >= porLote + porLote / 2;
-  };
+  // A batch is written once it holds its size (TamanoLote), the first of
+  // each worker at its own (TamanoPrimerLote).
+  auto lleno = [&](int count) { return count >= TamanoLote(porLote, qint64(n) - cursor.load(), workers); };
   // Each worker's context is a copy of the caller's (taken here, where the
   // caller's is the active one), copied again in the worker so that what the
   // worker makes in it (its server) is released in the worker's thread.
@@ -208,7 +216,13 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
              if (!std::exchange(firstGiven, true)) return first;
              return tomar();
            },
-           lleno, entregar);
+           [&, primero = TamanoPrimerLote(porLote, p, workers)](int count) mutable {
+             if (primero == 0) return lleno(count);
+             if (count < primero) return false;
+             primero = 0;
+             return true;
+           },
+           entregar);
     } catch (...) {
       // The error goes with the first contract of this worker not handed
       // over, so that it is raised in the contracts' order; no contract

@@ -24,6 +24,22 @@ QList<TContratoLote> ContratosDeLista(TDtmNmRpcon& dm);
 // and contract number.
 QString SentenciaLote(const QString& statement, const QList<TContratoLote>& contratos);
 
+// The batch sizes of a parallel PDF run. porLote is a worker's usual batch
+// size. The workers' last batches end together, and their files are what
+// the disk still has to take when the run ends: a batch is written at its
+// usual size while many contracts remain to be handed out (quedan, among
+// workers), at a size that shrinks with them towards the end, never below
+// kLoteMinimo (a batch's fonts cost about as much as its first document),
+// and never above porLote.
+inline constexpr int kLoteMinimo = 4;
+int TamanoLote(int porLote, qint64 quedan, int workers);
+// A worker's first batch: the workers start together, and batches of one
+// size would end together, every worker's files going to the disk at once
+// and the workers writing them waiting for it; so the first batches range
+// from half the usual size (worker 0) to nearly all of it; a lone
+// worker's is of the usual size.
+int TamanoPrimerLote(int porLote, int worker, int workers);
+
 class TReportRunJobs {
  public:
   // inputs: the run's inputs, contractStatement the whole selection. prepared:

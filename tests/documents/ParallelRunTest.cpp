@@ -161,5 +161,27 @@ TEST_F(ParallelRunTest, ABatchThatFailsWritesTheDocumentsBeforeTheFailureAndRais
   ExpectOnlyThePdfsBefore(folder, written, contratos, 9);
 }
 
+// The batch sizes of a parallel run: the usual size while many contracts
+// are left, a worker's share of what is left towards the end, within the
+// least and the usual size; first batches spread from half the usual size.
+TEST(ParallelRunBatches, SizesShrinkTowardsTheEndAndFirstBatchesAreSpread) {
+  struct TCase {
+    int porLote;
+    qint64 quedan;
+    int workers, size;
+  };
+  for (const TCase& c : {TCase{34, 1000, 15, 34}, TCase{34, 510, 15, 34}, TCase{34, 300, 15, 20},
+                         TCase{34, 61, 15, 5}, TCase{34, 16, 15, 4}, TCase{34, 0, 15, 4},
+                         TCase{34, -3, 15, 4}, TCase{2, 1000, 15, 2}, TCase{2, 0, 15, 2}, TCase{64, 100, 1, 64}})
+    EXPECT_EQ(TamanoLote(c.porLote, c.quedan, c.workers), c.size) << c.porLote << " " << c.quedan << " " << c.workers;
+
+  struct TFirst {
+    int porLote, worker, workers, size;
+  };
+  for (const TFirst& c : {TFirst{34, 0, 15, 17}, TFirst{34, 7, 15, 24}, TFirst{34, 14, 15, 32},
+                          TFirst{6, 0, 15, 4}, TFirst{2, 0, 15, 2}, TFirst{64, 0, 1, 64}})
+    EXPECT_EQ(TamanoPrimerLote(c.porLote, c.worker, c.workers), c.size) << c.porLote << " " << c.worker << " " << c.workers;
+}
+
 }  // namespace
 }  // namespace quelvo::test
