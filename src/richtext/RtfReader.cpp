@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "richtext/Fonts.h"
@@ -96,10 +98,14 @@ struct WordInfo {
   int value = 0;  // Char: the character; Underline kinds etc.
 };
 
-const QHash<QByteArray, WordInfo>& WordTable() {
-  static const QHash<QByteArray, WordInfo> table = [] {
-    QHash<QByteArray, WordInfo> t;
-    auto add = [&t](const char* name, Kw kw, int value = 0) { t.insert(QByteArray(name), WordInfo{kw, value}); };
+// Looked up by the name as it lies in the input, without a copy; the names
+// are the literals below, which live as long as the program.
+using TWordTable = std::unordered_map<std::string_view, WordInfo>;
+
+const TWordTable& WordTable() {
+  static const TWordTable table = [] {
+    TWordTable t;
+    auto add = [&t](const char* name, Kw kw, int value = 0) { t.emplace(name, WordInfo{kw, value}); };
     add("rtf", Kw::Rtf);
     add("fonttbl", Kw::FontTable);
     add("colortbl", Kw::ColorTable);
@@ -837,13 +843,13 @@ Border* Reader::BorderTarget() {
 
 void Reader::HandleWord(const Token& t) {
   const auto& table = WordTable();
-  const auto it = table.find(t.word);
+  const auto it = table.find(std::string_view(t.word.data(), size_t(t.word.size())));
   if (it == table.end()) {
     if (star_) Top().dest = Dest::Skip;  // an unknown destination
     else if (ucSkip_ > 0) --ucSkip_;
     return;
   }
-  const Kw kw = it->kw;
+  const Kw kw = it->second.kw;
   if (ucSkip_ > 0 && kw != Kw::U) {
     --ucSkip_;
     return;
@@ -902,7 +908,7 @@ void Reader::HandleWord(const Token& t) {
         case Kw::DibBlip: pict_.kind = "dib"; break;
         case Kw::EmfBlip: pict_.kind = "emf"; break;
         case Kw::WmfBlip: pict_.kind = "wmf"; break;
-        case Kw::OtherBlip: pict_.kind = t.word; break;  // named in a warning when it cannot be drawn
+        case Kw::OtherBlip: pict_.kind = t.word.toByteArray(); break;  // named in a warning when it cannot be drawn
         case Kw::PicW: pict_.picw = t.param; break;
         case Kw::PicH: pict_.pich = t.param; break;
         case Kw::PicWGoal: pict_.goalw = t.param; break;
@@ -971,7 +977,7 @@ void Reader::HandleWord(const Token& t) {
       return;
     case Kw::Line: AddChar(QChar::LineSeparator); return;
     case Kw::Tab: AddChar('\t'); return;
-    case Kw::Char: AddChar(char16_t(it->value)); return;
+    case Kw::Char: AddChar(char16_t(it->second.value)); return;
     case Kw::Cell:
     case Kw::NestCell: {
       if (s.dest != Dest::Body) return;

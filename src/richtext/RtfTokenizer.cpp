@@ -71,8 +71,8 @@ Token Tokenizer::Next() {
   const qsizetype start = pos_;
   while (pos_ < n && IsLetter(s[pos_])) ++pos_;
   t.kind = TokenKind::Word;
-  t.word = QByteArray(s + start, std::min<qsizetype>(pos_ - start, kMaxWordLength));
-  if (pos_ - start > kMaxWordLength) t.word.append('#');  // never matches a known word
+  // The name is not copied: most control words are looked up and dropped.
+  t.word = QByteArrayView(s + start, pos_ - start);
 
   bool negative = false;
   if (pos_ + 1 < n && s[pos_] == '-' && IsDigit(s[pos_ + 1])) {

@@ -3,6 +3,7 @@
 // parameter, control symbols, \'hh bytes, text runs and \bin data. It knows
 // nothing of what a control word means.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <cstdint>
 
 namespace quelvo::richtext::detail {
@@ -11,7 +12,7 @@ enum class TokenKind { End, GroupOpen, GroupClose, Word, Symbol, Hex, Text, Bina
 
 struct Token {
   TokenKind kind = TokenKind::End;
-  QByteArray word;          // Word: the name (at most kMaxWordLength letters)
+  QByteArrayView word;      // Word: the name, inside the input (longer than kMaxWordLength: no known word)
   bool hasParam = false;    // Word: a numeric parameter follows the name
   int param = 0;            // Word: the parameter, clamped to the int range
   char symbol = 0;          // Symbol: the character after the backslash
