@@ -12,7 +12,7 @@ enum class TokenKind { End, GroupOpen, GroupClose, Word, Symbol, Hex, Text, Bina
 
 struct Token {
   TokenKind kind = TokenKind::End;
-  QByteArrayView word;      // Word: the name, inside the input (longer than kMaxWordLength: no known word)
+  QByteArrayView word;      // Word: the name, inside the input
   bool hasParam = false;    // Word: a numeric parameter follows the name
   int param = 0;            // Word: the parameter, clamped to the int range
   char symbol = 0;          // Symbol: the character after the backslash
@@ -23,8 +23,6 @@ struct Token {
 
 class Tokenizer {
  public:
-  static constexpr int kMaxWordLength = 32;
-
   explicit Tokenizer(const QByteArray& input) : input_(input) {}
 
   Token Next();
