@@ -14,6 +14,7 @@
 #include "host/DCOMConnection.h"
 #include "host/Session.h"
 #include "process/TpvProcesoLocal.h"
+#include "report/KeptShapes.h"
 #include "report/Report.h"
 #include "util/FileTransfer.h"
 #include "util/IniFile.h"
@@ -133,6 +134,9 @@ void EnviarEmail(TDtmNmRpcon& dm, TpvProcesoLocal& proceso, report::TReport& Rep
   CopiarSeleccion(lista, correo, statement);
   proceso.LimpiarProgreso();
   const qint32 total = correo.RecordCount();
+  // The contracts' documents repeat the same paragraphs and labels: each run
+  // of text is shaped once for all of them.
+  const report::TKeptShapes shapes;
   const TEnviarMensaje enviar =
       envio.enviar ? envio.enviar
                    : TEnviarMensaje([conexion = dm.Connection()](const QString& ruta, const VariantArray& solicitud,

@@ -10,6 +10,7 @@
 #include "merge/MergeEngine.h"
 #include "documents/ContractSelection.h"
 #include "documents/ReportRun.h"
+#include "report/KeptShapes.h"
 #include "report/PdfBatch.h"
 #include "report/Report.h"
 #include "report/ReportCommon.h"
@@ -146,6 +147,9 @@ void GenerarPdfsContratos(TDtmNmRpcon& dm, report::TReport& report, TReportId id
                           const QList<TContratoLote>& contratos, const std::function<int()>& siguiente,
                           const std::function<bool(int count)>& lleno, const QString& folder,
                           const std::function<void(int index, const QString& path)>& written, bool sincronizar) {
+  // The contracts' documents repeat the same paragraphs and labels: each run
+  // of text is shaped once for all of them.
+  const report::TKeptShapes shapes;
   report::TPdfBatch lote;
   QList<std::pair<int, QString>> pendientes;  // the batch's contracts: index and path
   auto escribir = [&] {

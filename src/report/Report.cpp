@@ -1,6 +1,7 @@
 #include "report/Report.h"
 
 #include "report/Engine.h"
+#include "report/KeptShapes.h"
 #include "report/RichContent.h"
 #include "util/PageWidth.h"
 #include "util/Variant.h"
@@ -77,6 +78,10 @@ bool TReport::GetVariable(const QString& varName, QVariant& value) const {
 
 const TPreparedReport& TReport::Prepare() {
   mPrepared = TPreparedReport{};
+  // A report of many records repeats its labels and paragraphs record after
+  // record: each run of text is shaped once for all of them (a run of
+  // documents keeps them from one document to the next, in a scope of its own).
+  const TKeptShapes shapes;
   TPreparedReport result = PrepareReport(*this);
   mPrepared = std::move(result);
   return mPrepared;

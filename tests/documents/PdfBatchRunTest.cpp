@@ -10,6 +10,7 @@
 #include "documents/PdfDocuments.h"
 #include "documents/ReportRun.h"
 #include "documents/ReportRunJobs.h"
+#include "report/KeptShapes.h"
 #include "report/Report.h"
 
 namespace quelvo::test {
@@ -53,12 +54,15 @@ TEST_F(PdfBatchRunTest, BatchesGiveTheFilesOfOneContractAtATime) {
 
     const QString alone = NewTempDir("solo");
     QStringList expected;
+    const long answeredAlone = report::TKeptShapes::Answered();
     for (const TContratoLote& k : contratos)
       expected << QFileInfo(GenerarPdfContrato(*dm, report, run.ReportId(), inputs.contractStatement, k.codEmpl, k.nroCont, alone))
                       .fileName();
+    const long alonesAnswered = report::TKeptShapes::Answered() - answeredAlone;
     const QString batched = NewTempDir("lote");
     QStringList written;
     QList<int> indexes;
+    const long answered = report::TKeptShapes::Answered();
     // Batches of two: two whole ones and a last one of one.
     GenerarPdfsContratos(
         *dm, report, run.ReportId(), inputs.contractStatement, contratos, batched,
@@ -68,6 +72,10 @@ TEST_F(PdfBatchRunTest, BatchesGiveTheFilesOfOneContractAtATime) {
           EXPECT_TRUE(QFileInfo(path).isFile()) << "handed over once it lies in its place";
         },
         {}, 2);
+    // The later documents' paragraphs and labels come from the glyphs kept
+    // for the first ones (a contract's PDF alone keeps only its own), and
+    // give what each contract's PDF alone gives.
+    EXPECT_GT(report::TKeptShapes::Answered() - answered, alonesAnswered);
     EXPECT_EQ(written, expected);
     EXPECT_EQ(indexes, QList<int>({0, 1, 2, 3, 4}).mid(0, contratos.size()));
     EXPECT_EQ(FilesIn(batched), FilesIn(alone));
