@@ -1,9 +1,11 @@
 #include "report/KeptShapes.h"
 
+#include <harfbuzz/hb-ot.h>
 #include <harfbuzz/hb.h>
 
 #include <QChar>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -38,11 +40,12 @@ TDesignMetrics QtDesignMetrics() {
   return read;
 }
 
-constexpr size_t kMostShapes = 2048;
+constexpr size_t kMostShapes = 4096;
 constexpr size_t kMostKeptBytes = 2u << 20;
 constexpr int kLongestText = 4096;  // code units; a longer run is shaped as always
 
 std::atomic<long> gAnswered{0};
+std::atomic<long> gMadeOfWords{0};
 std::atomic<uintptr_t> gNextFontId{1};
 hb_user_data_key_t gFontIdKey;
 
@@ -60,12 +63,26 @@ struct TShape {
   std::vector<hb_glyph_position_t> positions;
 };
 
+// Whether the runs of a font and settings may be made of the runs of their
+// words, and before which characters a run may be cut (WordsOf).
+struct TWordCuts {
+  bool possible = false;
+  hb_set_t* substituted = nullptr;  // the glyphs the font's substitutions read or write
+  std::array<signed char, 256> before{};  // each character of Latin-1: 0 not yet asked, 1 a cut, -1 none
+  TWordCuts() = default;
+  TWordCuts(const TWordCuts&) = delete;
+  TWordCuts& operator=(const TWordCuts&) = delete;
+  ~TWordCuts() { hb_set_destroy(substituted); }
+};
+
 struct TThreadShapes {
   // The one text last added to a buffer, whole, to a buffer that was empty.
   hb_buffer_t* added = nullptr;
   std::u16string addedText;
   std::unordered_map<std::string, TShape> kept;
   size_t keptBytes = 0;
+  // By the settings of the runs (SettingsOf).
+  std::unordered_map<std::string, std::unique_ptr<TWordCuts>> words;
 };
 
 TThreadShapes& Shapes() {
@@ -106,10 +123,11 @@ bool HoldsAdded(const TThreadShapes& s, hb_buffer_t* buffer) {
   return at == text.size();
 }
 
-// Everything the glyphs of the buffer's text depend on, or empty when the
-// run is not one to keep.
-std::string KeyOf(TThreadShapes& s, hb_font_t* font, hb_buffer_t* buffer, const hb_feature_t* features,
-                  unsigned int featureCount, const char* const* shapers) {
+// Everything the glyphs of the buffer's text depend on but the text itself,
+// or empty when the run is not one to keep. A run's key is this followed by
+// its text.
+std::string SettingsOf(TThreadShapes& s, hb_font_t* font, hb_buffer_t* buffer, const hb_feature_t* features,
+                       unsigned int featureCount, const char* const* shapers) {
   if (!font || !buffer || s.added != buffer || !QtDesignMetrics()) return {};
   if (hb_buffer_get_content_type(buffer) != HB_BUFFER_CONTENT_TYPE_UNICODE || !HoldsAdded(s, buffer))
     return {};
@@ -150,7 +168,14 @@ std::string KeyOf(TThreadShapes& s, hb_font_t* font, hb_buffer_t* buffer, const 
   if (featureCount) key.append(reinterpret_cast<const char*>(features), featureCount * sizeof(hb_feature_t));
   for (const char* const* shaper = shapers; shaper && *shaper; ++shaper) key.append(*shaper).push_back('\0');
   key.push_back('\0');
-  key.append(reinterpret_cast<const char*>(s.addedText.data()), s.addedText.size() * sizeof(char16_t));
+  return key;
+}
+
+std::string KeyOf(const std::string& settings, const char16_t* text, size_t length) {
+  std::string key;
+  key.reserve(settings.size() + length * sizeof(char16_t));
+  key.append(settings);
+  key.append(reinterpret_cast<const char*>(text), length * sizeof(char16_t));
   return key;
 }
 
@@ -178,18 +203,261 @@ bool PutShape(hb_buffer_t* buffer, const TShape& shape, const std::u16string& te
   return true;
 }
 
-void Keep(TThreadShapes& s, std::string key, hb_buffer_t* buffer) {
-  unsigned int n = 0, m = 0;
-  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
-  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &m);
-  if (n != m || (n && (!infos || !positions))) return;
-  const size_t bytes = key.size() + n * (sizeof(hb_glyph_info_t) + sizeof(hb_glyph_position_t));
+void KeepShape(TThreadShapes& s, std::string key, TShape shape) {
+  const size_t bytes = key.size() + shape.infos.size() * (sizeof(hb_glyph_info_t) + sizeof(hb_glyph_position_t));
   if (s.kept.size() >= kMostShapes || s.keptBytes + bytes > kMostKeptBytes) {
     s.kept.clear();
     s.keptBytes = 0;
   }
-  TShape shape{std::vector<hb_glyph_info_t>(infos, infos + n), std::vector<hb_glyph_position_t>(positions, positions + n)};
   if (s.kept.emplace(std::move(key), std::move(shape)).second) s.keptBytes += bytes;
+}
+
+// The glyphs HarfBuzz left in a shaped buffer; false when it holds none it can give.
+bool ShapeOf(hb_buffer_t* buffer, TShape& shape) {
+  unsigned int n = 0, m = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &m);
+  if (n != m || (n && (!infos || !positions))) return false;
+  shape.infos.assign(infos, infos + n);
+  shape.positions.assign(positions, positions + n);
+  return true;
+}
+
+void Keep(TThreadShapes& s, std::string key, hb_buffer_t* buffer) {
+  TShape shape;
+  if (ShapeOf(buffer, shape)) KeepShape(s, std::move(key), std::move(shape));
+}
+
+// ---------------------------------------------------------------------------
+// Runs made of their words.
+//
+// A paragraph of a contract holds the contract's own values among the
+// template's words, so its run is new in every document although nearly all
+// of its words were shaped before. In a font where a run may be cut after a
+// space without changing any glyph or position of either part, a run not
+// kept whole is made of the runs of its parts, each kept (or shaped alone
+// and kept): the same glyphs, clusters and positions HarfBuzz gives for the
+// whole run.
+//
+// A cut after a space and before a character c changes nothing when no step
+// of the shaping reads across it:
+// - the font's substitutions and positionings as the run's shaping plan
+//   applies them: none of them is contextual (those read glyphs around the
+//   ones they change, through classes that may take in the space without
+//   naming it), none skips base glyphs (it could reach over the space), none
+//   but a positioning of one glyph or of a pair reads or writes the space,
+//   and no substitution reads or writes c's glyph (so the part after the cut
+//   begins with that glyph);
+// - the pair of the space and c's glyph: the pair shaped together gives what
+//   each gives alone (a pair positioning, the font's old kerning table or
+//   HarfBuzz's own kerning would show there);
+// - both glyphs are base glyphs (a mark after the cut would attach to the
+//   space), the run goes left to right, the buffer marks no start or end of
+//   text, every feature is asked for the whole run, and the font has no
+//   tables of Apple's layout (which the plan does not list).
+// Otherwise the run is shaped whole, as always.
+// ---------------------------------------------------------------------------
+
+// Shapes text[0, length) alone, in a buffer with every setting of like that
+// SettingsOf records.
+bool ShapeAlone(hb_font_t* font, hb_buffer_t* like, const char16_t* text, size_t length, const hb_feature_t* features,
+                unsigned int featureCount, const char* const* shapers, TShape& shape) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_set_unicode_funcs(buffer, hb_buffer_get_unicode_funcs(like));
+  hb_buffer_set_flags(buffer, hb_buffer_get_flags(like));
+  hb_buffer_set_cluster_level(buffer, hb_buffer_get_cluster_level(like));
+  hb_buffer_set_replacement_codepoint(buffer, hb_buffer_get_replacement_codepoint(like));
+  hb_buffer_set_invisible_glyph(buffer, hb_buffer_get_invisible_glyph(like));
+  hb_buffer_set_not_found_glyph(buffer, hb_buffer_get_not_found_glyph(like));
+  RealAddUtf16()(buffer, reinterpret_cast<const uint16_t*>(text), int(length), 0, int(length));
+  hb_segment_properties_t props;
+  hb_buffer_get_segment_properties(like, &props);
+  hb_buffer_set_segment_properties(buffer, &props);
+  const bool shaped = RealShapeFull()(font, buffer, features, featureCount, shapers) &&
+                      hb_buffer_allocation_successful(buffer) && ShapeOf(buffer, shape);
+  hb_buffer_destroy(buffer);
+  return shaped;
+}
+
+// The type (through an extension lookup, the type it extends) and the flag
+// of lookup index of a GSUB or GPOS table; false when the table does not
+// read as one.
+bool LookupKind(const hb_blob_t* table, unsigned int index, bool positioning, unsigned int& type, unsigned int& flag) {
+  unsigned int length = 0;
+  const auto* data = reinterpret_cast<const unsigned char*>(hb_blob_get_data(const_cast<hb_blob_t*>(table), &length));
+  auto u16 = [&](size_t at, unsigned int& value) {
+    if (!data || at + 2 > length) return false;
+    value = (unsigned(data[at]) << 8) | data[at + 1];
+    return true;
+  };
+  unsigned int list = 0, count = 0, offset = 0, subtables = 0;
+  if (!u16(8, list) || !u16(list, count) || index >= count || !u16(list + 2 + 2 * size_t(index), offset)) return false;
+  const size_t lookup = size_t(list) + offset;
+  if (!u16(lookup, type) || !u16(lookup + 2, flag) || !u16(lookup + 4, subtables)) return false;
+  if (type != (positioning ? 9u : 7u)) return true;
+  if (subtables == 0) return false;
+  unsigned int extended = 0;
+  for (unsigned int i = 0; i < subtables; ++i) {
+    unsigned int subtable = 0, kind = 0;
+    if (!u16(lookup + 6 + 2 * size_t(i), subtable) || !u16(lookup + subtable + 2, kind)) return false;
+    if (i > 0 && kind != extended) return false;
+    extended = kind;
+  }
+  type = extended;
+  return true;
+}
+
+bool BaseGlyph(hb_face_t* face, hb_codepoint_t glyph) {
+  const hb_ot_layout_glyph_class_t kind = hb_ot_layout_get_glyph_class(face, glyph);
+  return kind == HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED || kind == HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH;
+}
+
+bool HasTable(hb_face_t* face, const char* tag) {
+  hb_blob_t* table = hb_face_reference_table(face, hb_tag_from_string(tag, 4));
+  const bool has = hb_blob_get_length(table) > 0;
+  hb_blob_destroy(table);
+  return has;
+}
+
+// Whether the font's layout tables and the run's plan let a run be cut after
+// its spaces (the first rules above); the glyphs its substitutions touch go
+// into cuts.substituted.
+bool PlanAllowsCuts(hb_font_t* font, hb_buffer_t* buffer, const hb_feature_t* features, unsigned int featureCount,
+                    const char* const* shapers, TWordCuts& cuts) {
+  hb_segment_properties_t props;
+  hb_buffer_get_segment_properties(buffer, &props);
+  if (props.direction != HB_DIRECTION_LTR) return false;
+  if (hb_buffer_get_flags(buffer) & (HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT)) return false;
+  for (unsigned int i = 0; i < featureCount; ++i)
+    if (features[i].start != HB_FEATURE_GLOBAL_START || features[i].end != HB_FEATURE_GLOBAL_END) return false;
+  hb_face_t* face = hb_font_get_face(font);
+  for (const char* tag : {"morx", "mort", "kerx"})
+    if (HasTable(face, tag)) return false;
+  hb_codepoint_t space = 0;
+  if (!hb_font_get_nominal_glyph(font, ' ', &space) || !BaseGlyph(face, space)) return false;
+  unsigned int coords = 0;
+  const int* coord = hb_font_get_var_coords_normalized(font, &coords);
+  hb_shape_plan_t* plan = hb_shape_plan_create_cached2(face, &props, features, featureCount, coord, coords, shapers);
+  bool allowed = plan && std::strcmp(hb_shape_plan_get_shaper(plan), "ot") == 0;
+  cuts.substituted = hb_set_create();
+  for (const bool positioning : {false, true}) {
+    if (!allowed) break;
+    const hb_tag_t tag = positioning ? HB_OT_TAG_GPOS : HB_OT_TAG_GSUB;
+    hb_set_t* lookups = hb_set_create();
+    hb_ot_shape_plan_collect_lookups(plan, tag, lookups);
+    hb_blob_t* table = hb_face_reference_table(face, tag);
+    hb_set_t* glyphs = hb_set_create();
+    for (hb_codepoint_t index = HB_SET_VALUE_INVALID; allowed && hb_set_next(lookups, &index);) {
+      unsigned int type = 0, flag = 0;
+      constexpr unsigned int kIgnoreBaseGlyphs = 0x0002;
+      if (!LookupKind(table, index, positioning, type, flag) || (flag & kIgnoreBaseGlyphs)) {
+        allowed = false;
+        break;
+      }
+      // Substitutions of one glyph, of one glyph by several, alternates,
+      // ligatures; positionings of one glyph, pairs, cursive, marks.
+      if (positioning ? type < 1 || type > 6 : type < 1 || type > 4) {
+        allowed = false;
+        break;
+      }
+      hb_set_clear(glyphs);
+      hb_ot_layout_lookup_collect_glyphs(face, tag, index, glyphs, glyphs, glyphs, glyphs);
+      if (hb_set_has(glyphs, space) && (!positioning || type > 2)) allowed = false;
+      if (!positioning) hb_set_union(cuts.substituted, glyphs);
+    }
+    hb_set_destroy(glyphs);
+    hb_blob_destroy(table);
+    hb_set_destroy(lookups);
+  }
+  hb_shape_plan_destroy(plan);
+  return allowed;
+}
+
+TWordCuts& WordsOf(TThreadShapes& s, const std::string& settings, hb_font_t* font, hb_buffer_t* buffer,
+                   const hb_feature_t* features, unsigned int featureCount, const char* const* shapers) {
+  std::unique_ptr<TWordCuts>& cuts = s.words[settings];
+  if (!cuts) {
+    cuts = std::make_unique<TWordCuts>();
+    cuts->possible = PlanAllowsCuts(font, buffer, features, featureCount, shapers, *cuts);
+  }
+  return *cuts;
+}
+
+// Whether a run may be cut between a space and c (the last rules above),
+// asked once for each character.
+bool CutBefore(TWordCuts& cuts, char16_t c, hb_font_t* font, hb_buffer_t* buffer, const hb_feature_t* features,
+               unsigned int featureCount, const char* const* shapers) {
+  // Latin-1's printable characters but the space and the soft hyphen.
+  if (c > 0xFF || c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD) return false;
+  signed char& verdict = cuts.before[c];
+  if (verdict == 0) {
+    verdict = -1;
+    hb_codepoint_t glyph = 0;
+    if (hb_font_get_nominal_glyph(font, c, &glyph) && glyph != 0 && BaseGlyph(hb_font_get_face(font), glyph) &&
+        !hb_set_has(cuts.substituted, glyph)) {
+      const char16_t pair[] = {u' ', c};
+      TShape both, space, alone;
+      if (ShapeAlone(font, buffer, pair, 2, features, featureCount, shapers, both) &&
+          ShapeAlone(font, buffer, pair, 1, features, featureCount, shapers, space) &&
+          ShapeAlone(font, buffer, pair + 1, 1, features, featureCount, shapers, alone) && both.infos.size() == 2 &&
+          space.infos.size() == 1 && alone.infos.size() == 1) {
+        auto same = [](const hb_glyph_info_t& a, const hb_glyph_position_t& pa, const hb_glyph_info_t& b,
+                       const hb_glyph_position_t& pb, unsigned int cluster) {
+          return a.codepoint == b.codepoint && a.cluster == b.cluster + cluster && a.mask == b.mask &&
+                 pa.x_advance == pb.x_advance && pa.y_advance == pb.y_advance && pa.x_offset == pb.x_offset &&
+                 pa.y_offset == pb.y_offset;
+        };
+        if (same(both.infos[0], both.positions[0], space.infos[0], space.positions[0], 0) &&
+            same(both.infos[1], both.positions[1], alone.infos[0], alone.positions[0], 1))
+          verdict = 1;
+      }
+    }
+  }
+  return verdict > 0;
+}
+
+// Makes the buffer's run (of that key) of the runs of its words, when the
+// font allows it and the run has more than one, and keeps it whole too;
+// false leaves the buffer as it was.
+bool MadeOfWords(TThreadShapes& s, const std::string& settings, std::string& key, hb_font_t* font,
+                 hb_buffer_t* buffer, const hb_feature_t* features, unsigned int featureCount,
+                 const char* const* shapers) {
+  const std::u16string& text = s.addedText;
+  std::vector<size_t> starts{0};
+  TWordCuts* cuts = nullptr;
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (text[i - 1] != u' ' || text[i] == u' ') continue;
+    if (!cuts) {
+      cuts = &WordsOf(s, settings, font, buffer, features, featureCount, shapers);
+      if (!cuts->possible) return false;
+    }
+    if (CutBefore(*cuts, text[i], font, buffer, features, featureCount, shapers)) starts.push_back(i);
+  }
+  if (starts.size() < 2) return false;
+  starts.push_back(text.size());
+  TShape whole;
+  for (size_t w = 0; w + 1 < starts.size(); ++w) {
+    const char16_t* word = text.data() + starts[w];
+    const size_t length = starts[w + 1] - starts[w];
+    std::string wordKey = KeyOf(settings, word, length);
+    auto found = s.kept.find(wordKey);
+    const TShape* shape = found != s.kept.end() ? &found->second : nullptr;
+    TShape shaped;
+    if (!shape) {
+      if (!ShapeAlone(font, buffer, word, length, features, featureCount, shapers, shaped)) return false;
+      shape = &shaped;
+    }
+    for (size_t g = 0; g < shape->infos.size(); ++g) {
+      whole.infos.push_back(shape->infos[g]);
+      whole.infos.back().cluster += unsigned(starts[w]);
+      whole.positions.push_back(shape->positions[g]);
+    }
+    if (shape == &shaped) KeepShape(s, std::move(wordKey), std::move(shaped));
+  }
+  if (!PutShape(buffer, whole, text)) return false;
+  gMadeOfWords.fetch_add(1, std::memory_order_relaxed);
+  KeepShape(s, std::move(key), std::move(whole));
+  return true;
 }
 
 }  // namespace
@@ -203,12 +471,15 @@ TKeptShapes::~TKeptShapes() {
     TThreadShapes& s = Shapes();
     s.kept.clear();
     s.keptBytes = 0;
+    s.words.clear();
     s.added = nullptr;
     s.addedText.clear();
   }
 }
 
 long TKeptShapes::Answered() { return gAnswered.load(); }
+
+long TKeptShapes::MadeOfWords() { return gMadeOfWords.load(); }
 
 }  // namespace quelvo::report
 
@@ -234,14 +505,16 @@ extern "C" hb_bool_t hb_shape_full(hb_font_t* font, hb_buffer_t* buffer, const h
                                    unsigned int featureCount, const char* const* shapers) {
   if (tScopes == 0) return RealShapeFull()(font, buffer, features, featureCount, shapers);
   TThreadShapes& s = Shapes();
-  std::string key = KeyOf(s, font, buffer, features, featureCount, shapers);
+  const std::string settings = SettingsOf(s, font, buffer, features, featureCount, shapers);
   if (s.added == buffer) s.added = nullptr;  // shaped: its text is known no more
-  if (key.empty()) return RealShapeFull()(font, buffer, features, featureCount, shapers);
+  if (settings.empty()) return RealShapeFull()(font, buffer, features, featureCount, shapers);
+  std::string key = KeyOf(settings, s.addedText.data(), s.addedText.size());
   const auto found = s.kept.find(key);
   if (found != s.kept.end() && PutShape(buffer, found->second, s.addedText)) {
     gAnswered.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
+  if (MadeOfWords(s, settings, key, font, buffer, features, featureCount, shapers)) return true;
   const hb_bool_t shaped = RealShapeFull()(font, buffer, features, featureCount, shapers);
   if (shaped && hb_buffer_allocation_successful(buffer)) Keep(s, std::move(key), buffer);
   return shaped;

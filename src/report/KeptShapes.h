@@ -13,8 +13,11 @@
 // functions, the features and the shapers asked for. Only a buffer that
 // holds exactly one text added whole by hb_buffer_add_utf16 (no context
 // around it), as Qt's layout fills its own, is answered from kept glyphs;
-// any other is shaped by HarfBuzz as always. The kept glyphs are forgotten
-// when the thread's last scope ends, and a thread keeps a bounded number.
+// any other is shaped by HarfBuzz as always. A run not kept whole is made of
+// the kept glyphs of its words where the font lets that give exactly what
+// HarfBuzz gives for the whole run (KeptShapes.cpp says when). The kept
+// glyphs are forgotten when the thread's last scope ends, and a thread keeps
+// a bounded number.
 namespace quelvo::report {
 
 class TKeptShapes {
@@ -26,6 +29,8 @@ class TKeptShapes {
 
   // The runs answered from kept glyphs since the process started (for tests).
   static long Answered();
+  // The runs made of the kept glyphs of their words (for tests).
+  static long MadeOfWords();
 };
 
 }  // namespace quelvo::report

@@ -27,8 +27,8 @@ struct TShaped {
 
 struct TFont {
   hb_font_t* font;
-  TFont() {
-    hb_blob_t* blob = hb_blob_create_from_file("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+  explicit TFont(const char* file = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf") {
+    hb_blob_t* blob = hb_blob_create_from_file(file);
     hb_face_t* face = hb_face_create(blob, 0);
     font = hb_font_create(face);
     hb_face_destroy(face);
@@ -125,6 +125,40 @@ TEST(KeptShapes, RunsShapedAgainGiveHarfBuzzsOwnGlyphsAndOnlyTheSameRunIsAnswere
   const long after = TKeptShapes::Answered();
   EXPECT_EQ(Shape(font.font, runs[0]), own[0]);
   EXPECT_EQ(TKeptShapes::Answered(), after);
+}
+
+// A paragraph not kept whole is made of the kept glyphs of its words where
+// the font allows it: the same glyphs, clusters, flags and positions as
+// HarfBuzz's for the whole paragraph, whatever the characters on either side
+// of its spaces (the fonts kern a space with some letters, and ligate some).
+TEST(KeptShapes, ParagraphsMadeOfTheirWordsGiveHarfBuzzsOwnGlyphs) {
+  std::u16string latin1;
+  for (char16_t c = 0x21; c <= 0xFF; ++c)
+    if (c < 0x7F || c > 0xA0) latin1 += c;
+  // Every character of Latin-1 after a space and before one, beside
+  // letters the fonts kern and ligate; then clauses that share most words.
+  std::vector<TRun> runs;
+  for (char16_t c : latin1) {
+    const std::u16string w(1, c);
+    runs.push_back({u"AT " + w + u"A Y" + w + u" fi" + w + u" " + w + w + u" T" + w + u"V, " + w + u"ffi."});
+  }
+  const std::u16string names[] = {u"JOSÉ ÑÚÑEZ", u"ANA TÉLLEZ", u"YOLANDA AVENDAÑO", u"Tomás Vélez"};
+  for (const std::u16string& name : names)
+    runs.push_back({u"Entre los suscritos, " + name + u", mayor de edad, y LA EMPRESA «AVANCE» S.A.S., "
+                    u"se celebra el presente contrato a término fijo de 12 meses, desde el 1 de marzo."});
+  runs.push_back({u"  dos espacios  al  principio y al final  "});
+  for (const char* file : {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+                           "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+    TFont font(file);
+    std::vector<TShaped> own;
+    for (const TRun& run : runs) own.push_back(Shape(font.font, run));
+    const TKeptShapes kept;
+    const long before = TKeptShapes::MadeOfWords();
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(Shape(font.font, runs[i]), own[i]) << file << " case " << i;
+    if (std::string(file).find("Liberation") != std::string::npos)
+      EXPECT_GT(TKeptShapes::MadeOfWords() - before, long(runs.size()) / 2) << file;
+  }
 }
 
 // A buffer whose recorded text was replaced another way before it is shaped
