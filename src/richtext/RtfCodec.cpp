@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QStringDecoder>
 
 namespace quelvo::richtext::detail {
@@ -15,6 +19,30 @@ const char16_t kCp1252High[32] = {
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+#if defined(__SSE2__)
+// Decodes 16 hexadecimal digits at in into 8 bytes at out, when all 16 are
+// digits (in either case); false, writing nothing, when one is not.
+bool DecodeSixteenDigits(const unsigned char* in, char* out) {
+  const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i lower = _mm_or_si128(chars, _mm_set1_epi8(0x20));
+  // Signed comparisons: bytes from 0x80 up are below every digit.
+  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)),
+                                      _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)));
+  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+  if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF) return false;
+  // '0'..'9' are 0..9 in their low four bits, 'a'..'f' and 'A'..'F' 1..6 (plus 9).
+  const __m128i values = _mm_add_epi8(_mm_and_si128(chars, _mm_set1_epi8(0x0F)),
+                                      _mm_and_si128(letter, _mm_set1_epi8(9)));
+  // Each pair: the first digit (the low byte of its 16 bits) is the high half.
+  const __m128i high = _mm_slli_epi16(_mm_and_si128(values, _mm_set1_epi16(0x00FF)), 4);
+  const __m128i low = _mm_srli_epi16(values, 8);
+  const __m128i bytes = _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128());
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+  return true;
+}
+#endif
 
 // Length of the valid UTF-8 sequence at p (2..4), or 0 when there is none.
 int Utf8SequenceLength(const unsigned char* p, qsizetype n) {
@@ -139,6 +167,13 @@ qsizetype AppendHexBytes(const char* data, qsizetype size, QByteArray& out, int&
     // A picture's data is mostly whole pairs of digits: two at a time while
     // no half byte waits.
     if (nibble < 0) {
+#if defined(__SSE2__)
+      // Sixteen at a time along a line of digits.
+      while (i + 16 <= size && written + 8 <= most && DecodeSixteenDigits(in + i, base + written)) {
+        i += 16;
+        written += 8;
+      }
+#endif
       while (i + 1 < size && written < most) {
         const int high = kDigit[in[i]], low = kDigit[in[i + 1]];
         if ((high | low) < 0) break;

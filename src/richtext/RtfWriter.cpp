@@ -8,6 +8,8 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "richtext/Pictures.h"
 #include "richtext/RtfCodec.h"
@@ -293,12 +295,30 @@ void Writer::WriteMetafile(const QTextImageFormat& f, const QByteArray& bytes, c
 }
 
 void Writer::WriteHex(const QByteArray& bytes) {
-  const QByteArray hex = bytes.toHex();
-  for (qsizetype i = 0; i < hex.size(); i += 128) {
-    out_ += hex.mid(i, 128);
-    out_ += '\n';
+  // Two lower-case digits for each byte, a line of 128 digits at a time,
+  // written in place.
+  static const auto kDigits = [] {
+    std::array<char, 512> t{};
+    const char* digits = "0123456789abcdef";
+    for (int b = 0; b < 256; ++b) {
+      t[size_t(2 * b)] = digits[b >> 4];
+      t[size_t(2 * b + 1)] = digits[b & 0xF];
+    }
+    return t;
+  }();
+  constexpr qsizetype kBytesALine = 64;
+  const qsizetype n = bytes.size();
+  const qsizetype start = out_.size();
+  out_.resize(start + 2 * n + (n + kBytesALine - 1) / kBytesALine + 1);
+  char* at = out_.data() + start;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+  for (qsizetype i = 0; i < n; ++i) {
+    std::memcpy(at, kDigits.data() + 2 * size_t(in[i]), 2);
+    at += 2;
+    if ((i + 1) % kBytesALine == 0 || i + 1 == n) *at++ = '\n';
   }
-  out_ += '}';
+  *at++ = '}';
+  out_.resize(at - out_.constData());
 }
 
 QByteArray Writer::RowDefinition(QTextTable* table, int row, const std::vector<int>& edges) {

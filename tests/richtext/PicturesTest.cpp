@@ -1,6 +1,8 @@
 // Template pictures: the picture group, bitmap conversion, checks and the fetch.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -119,6 +121,63 @@ TEST(PictureHex, PiecesDecodeAsTheWholeAndStopAtTheLimit) {
   int nibble = -1;
   detail::AppendHexBytes(whole.constData(), whole.size(), head, nibble, 4);
   EXPECT_EQ(head.toHex(), expected.left(4).toHex());
+}
+
+// Long lines of digits as a writer saves them (decoded sixteen digits at a
+// time where the build can): every line length, case and break, digits cut
+// by anything else, pieces cut anywhere and limits give what a digit-by-digit
+// reading gives.
+TEST(PictureHex, LongLinesDecodeAsDigitByDigit) {
+  auto digitByDigit = [](const QByteArray& text, qsizetype limit) {
+    QByteArray out;
+    int nibble = -1;
+    for (char c : text) {
+      if (limit >= 0 && out.size() >= limit) break;
+      const int v = std::isxdigit(static_cast<unsigned char>(c)) ? QByteArray(1, c).toInt(nullptr, 16) : -1;
+      if (v < 0) continue;
+      if (nibble < 0) {
+        nibble = v;
+      } else {
+        out.append(char(nibble * 16 + v));
+        nibble = -1;
+      }
+    }
+    return out;
+  };
+  QByteArray bytes;
+  for (int b = 0; b < 700; ++b) bytes.append(char((b * 37 + 11) & 0xFF));
+  const QByteArray lower = bytes.toHex(), upper = bytes.toHex().toUpper();
+  QList<QByteArray> texts;
+  for (int line : {1, 7, 15, 16, 17, 31, 32, 33, 64, 128, 129}) {
+    QByteArray text;
+    for (qsizetype i = 0; i < lower.size(); i += line) text += ((i / line) % 2 ? upper : lower).mid(i, line) + "\r\n";
+    texts << text;
+  }
+  // Anything else among the digits, at every place of a 16-digit block.
+  for (int at = 0; at < 17; ++at)
+    for (const char other : {' ', 'g', 'G', '/', ':', '@', '`', char(0x80), char(0xB0), char(0xFF), '\0'}) {
+      QByteArray text = lower.left(64);
+      text.insert(at, other);
+      texts << text;
+    }
+  texts << lower + "0";  // a digit left over
+  for (const QByteArray& text : texts) {
+    const QByteArray expected = digitByDigit(text, -1);
+    for (qsizetype cut : {qsizetype(0), qsizetype(5), qsizetype(16), qsizetype(33), text.size() / 2, text.size()}) {
+      if (cut > text.size()) continue;
+      QByteArray out;
+      int nibble = -1;
+      detail::AppendHexBytes(text.constData(), cut, out, nibble);
+      detail::AppendHexBytes(text.constData() + cut, text.size() - cut, out, nibble);
+      ASSERT_EQ(out.toHex(), expected.toHex()) << text.left(40).toStdString() << " cut at " << cut;
+    }
+    for (qsizetype limit : {0, 3, 8, 9, 100}) {
+      QByteArray head;
+      int nibble = -1;
+      detail::AppendHexBytes(text.constData(), text.size(), head, nibble, limit);
+      ASSERT_EQ(head.toHex(), digitByDigit(text, limit).toHex()) << "limit " << limit;
+    }
+  }
 }
 
 TEST(ReplacePicture, PngAndJpegReplaceEveryOccurrenceCaseSensitive) {
