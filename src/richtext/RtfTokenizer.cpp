@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quelvo::richtext::detail {
 
 namespace {
@@ -14,6 +18,23 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// Where a text run from at ends: at the next backslash or brace, or at n. A
+// picture's digits are a run of tens of kilobytes: sixteen bytes are looked
+// at a time where the build can.
+qsizetype TextEnd(const char* s, qsizetype at, qsizetype n) {
+#if defined(__SSE2__)
+  const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+  for (; at + 16 <= n; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, backslash), _mm_cmpeq_epi8(chunk, open)),
+                                     _mm_cmpeq_epi8(chunk, close));
+    if (const int mask = _mm_movemask_epi8(hit)) return at + __builtin_ctz(unsigned(mask));
+  }
+#endif
+  while (at < n && s[at] != '\\' && s[at] != '{' && s[at] != '}') ++at;
+  return at;
 }
 
 }  // namespace
@@ -37,7 +58,7 @@ Token Tokenizer::Next() {
   }
   if (c != '\\') {
     const qsizetype start = pos_;
-    while (pos_ < n && s[pos_] != '\\' && s[pos_] != '{' && s[pos_] != '}') ++pos_;
+    pos_ = TextEnd(s, pos_, n);
     t.kind = TokenKind::Text;
     t.data = s + start;
     t.size = pos_ - start;

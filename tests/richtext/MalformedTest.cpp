@@ -12,6 +12,7 @@
 #include "common/TestSupport.h"
 #include "richtext/RtfNormalizer.h"
 #include "richtext/RtfReader.h"
+#include "richtext/RtfTokenizer.h"
 #include "richtext/RtfWriter.h"
 
 using namespace quelvo::richtext;
@@ -132,4 +133,30 @@ TEST(Malformed, FuzzFindingsStayFixed) {
     ASSERT_NO_THROW(ReadRtf(WriteRtf(doc), &again)) << name.toStdString();
     EXPECT_EQ(again.toRawText(), doc.toRawText()) << name.toStdString();
   }
+}
+
+// A text run ends at the first backslash or brace after it, whatever the
+// run's length (a picture's digits are runs of tens of kilobytes, looked at
+// sixteen bytes at a time) and whatever other bytes it holds.
+TEST(Tokenizer, TextRunsEndAtTheirFirstBackslashOrBrace) {
+  for (int length = 0; length <= 40; ++length)
+    for (const char end : {'\\', '{', '}', '\0'}) {
+      QByteArray text;
+      for (int i = 0; i < length; ++i) text.append("a9 \r\n\x80\xff|[]"[i % 11]);
+      QByteArray input = "{" + text;
+      if (end) input += QByteArray(1, end) + (end == '\\' ? "par " : "") + "tail";
+      detail::Tokenizer tokens(input);
+      ASSERT_EQ(tokens.Next().kind, detail::TokenKind::GroupOpen);
+      if (length > 0) {
+        const detail::Token run = tokens.Next();
+        ASSERT_EQ(run.kind, detail::TokenKind::Text) << length;
+        EXPECT_EQ(QByteArray(run.data, run.size), text) << length << " before " << int(end);
+      }
+      const detail::Token after = tokens.Next();
+      const detail::TokenKind expected = end == '\\'  ? detail::TokenKind::Word
+                                         : end == '{'  ? detail::TokenKind::GroupOpen
+                                         : end == '}'  ? detail::TokenKind::GroupClose
+                                                       : detail::TokenKind::End;
+      EXPECT_EQ(after.kind, expected) << length << " before " << int(end);
+    }
 }
