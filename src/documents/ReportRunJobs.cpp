@@ -23,7 +23,6 @@
 #include "documents/PdfDocuments.h"
 #include "host/DCOMConnection.h"
 #include "report/FontMatches.h"
-#include "report/KeptShapes.h"
 #include "report/LockWaits.h"
 #include "report/Report.h"
 #include "util/Errors.h"
@@ -192,9 +191,6 @@ void TReportRunJobs::Correr(const QList<TContratoLote>& contratos, const TTrabaj
       const QString& folder;
       ~TRemoveWorkFolder() { QDir(folder).removeRecursively(); }
     } const removeWorkFolder{contexts[size_t(p)]->workFolder};
-    // The worker's documents repeat the same paragraphs and labels: each run
-    // of text is shaped once for all of them.
-    const report::TKeptShapes shapes;
     try {
       SDCOMConnection connection;
       TDtmNmRpcon dm(&connection);

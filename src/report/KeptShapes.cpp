@@ -68,6 +68,7 @@ struct TShape {
 struct TWordCuts {
   bool possible = false;
   hb_set_t* substituted = nullptr;  // the glyphs the font's substitutions read or write
+  TShape space;                     // the space shaped alone
   std::array<signed char, 256> before{};  // each character of Latin-1: 0 not yet asked, 1 a cut, -1 none
   TWordCuts() = default;
   TWordCuts(const TWordCuts&) = delete;
@@ -258,17 +259,12 @@ void Keep(TThreadShapes& s, std::string key, hb_buffer_t* buffer) {
 // Otherwise the run is shaped whole, as always.
 // ---------------------------------------------------------------------------
 
-// Shapes text[0, length) alone, in a buffer with every setting of like that
-// SettingsOf records.
+// Shapes text[0, length) alone, in a buffer set as like is (HarfBuzz's
+// similar buffer: the same Unicode functions, flags, cluster level and
+// special glyphs) with like's direction, script and language.
 bool ShapeAlone(hb_font_t* font, hb_buffer_t* like, const char16_t* text, size_t length, const hb_feature_t* features,
                 unsigned int featureCount, const char* const* shapers, TShape& shape) {
-  hb_buffer_t* buffer = hb_buffer_create();
-  hb_buffer_set_unicode_funcs(buffer, hb_buffer_get_unicode_funcs(like));
-  hb_buffer_set_flags(buffer, hb_buffer_get_flags(like));
-  hb_buffer_set_cluster_level(buffer, hb_buffer_get_cluster_level(like));
-  hb_buffer_set_replacement_codepoint(buffer, hb_buffer_get_replacement_codepoint(like));
-  hb_buffer_set_invisible_glyph(buffer, hb_buffer_get_invisible_glyph(like));
-  hb_buffer_set_not_found_glyph(buffer, hb_buffer_get_not_found_glyph(like));
+  hb_buffer_t* buffer = hb_buffer_create_similar(like);
   RealAddUtf16()(buffer, reinterpret_cast<const uint16_t*>(text), int(length), 0, int(length));
   hb_segment_properties_t props;
   hb_buffer_get_segment_properties(like, &props);
@@ -378,7 +374,10 @@ TWordCuts& WordsOf(TThreadShapes& s, const std::string& settings, hb_font_t* fon
   std::unique_ptr<TWordCuts>& cuts = s.words[settings];
   if (!cuts) {
     cuts = std::make_unique<TWordCuts>();
-    cuts->possible = PlanAllowsCuts(font, buffer, features, featureCount, shapers, *cuts);
+    const char16_t space = u' ';
+    cuts->possible = PlanAllowsCuts(font, buffer, features, featureCount, shapers, *cuts) &&
+                     ShapeAlone(font, buffer, &space, 1, features, featureCount, shapers, cuts->space) &&
+                     cuts->space.infos.size() == 1;
   }
   return *cuts;
 }
@@ -396,11 +395,11 @@ bool CutBefore(TWordCuts& cuts, char16_t c, hb_font_t* font, hb_buffer_t* buffer
     if (hb_font_get_nominal_glyph(font, c, &glyph) && glyph != 0 && BaseGlyph(hb_font_get_face(font), glyph) &&
         !hb_set_has(cuts.substituted, glyph)) {
       const char16_t pair[] = {u' ', c};
-      TShape both, space, alone;
+      TShape both, alone;
+      const TShape& space = cuts.space;
       if (ShapeAlone(font, buffer, pair, 2, features, featureCount, shapers, both) &&
-          ShapeAlone(font, buffer, pair, 1, features, featureCount, shapers, space) &&
           ShapeAlone(font, buffer, pair + 1, 1, features, featureCount, shapers, alone) && both.infos.size() == 2 &&
-          space.infos.size() == 1 && alone.infos.size() == 1) {
+          alone.infos.size() == 1) {
         auto same = [](const hb_glyph_info_t& a, const hb_glyph_position_t& pa, const hb_glyph_info_t& b,
                        const hb_glyph_position_t& pb, unsigned int cluster) {
           return a.codepoint == b.codepoint && a.cluster == b.cluster + cluster && a.mask == b.mask &&
